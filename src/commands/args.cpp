@@ -1,0 +1,120 @@
+// Argument readers: a word, or a prompted line, becomes a typed command argument.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "commands/actions.h"
+#include "commands/hooks.h"
+
+namespace {
+
+struct gravity_word {
+    const char* long_name;
+    const char* short_name;
+    const char* digit;
+};
+
+// In gravity order 1..9; the digits follow a numeric keypad.
+constexpr gravity_word gravity_words[] = {
+    {"northwest", "nw", "7"}, {"north", "n", "8"},     {"northeast", "ne", "9"},
+    {"west", "w", "4"},       {"center", "c", "5"},    {"east", "e", "6"},
+    {"southwest", "sw", "1"}, {"south", "s", "2"},     {"southeast", "se", "3"},
+};
+
+bool equal_ignoring_case(const char* a, const char* b) {
+    std::size_t na = std::strlen(a);
+    return na == std::strlen(b) && strncase_equal(a, b, na);
+}
+
+completion_source source_of(arg_kind kind) {
+    switch (kind) {
+    case arg_kind::command_name:
+        return command_candidates;
+    case arg_kind::hook_ref:
+        return hook_candidates;
+    default:
+        return no_candidates;
+    }
+}
+
+} // namespace
+
+int parse_gravity(const char* word) {
+    for (std::size_t i = 0; i < std::size(gravity_words); ++i) {
+        const gravity_word& g = gravity_words[i];
+        if (equal_ignoring_case(word, g.long_name) || equal_ignoring_case(word, g.short_name) ||
+            std::strcmp(word, g.digit) == 0)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+const char* gravity_short_name(int gravity) {
+    if (gravity < 1 || gravity > 9)
+        return "";
+    return gravity_words[gravity - 1].short_name;
+}
+
+// The leading decimal number of a text, as the C library reads it, held in 32 bits.
+static int leading_number(const std::string& text) {
+    errno = 0;
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+std::vector<std::string> no_candidates(const std::string&) { return {}; }
+
+std::vector<std::string> command_candidates(const std::string&) {
+    std::vector<std::string> names;
+    for (const alias_entry& a : alias_table)
+        names.push_back(a.name + " ");
+    for (const command_entry* e = command_table_end(); e != command_table_begin();) {
+        --e;
+        names.push_back(std::string(e->name) + " ");
+    }
+    return names;
+}
+
+std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string* word,
+                                        command_arg& out) {
+    std::string text;
+    if (word) {
+        text = *word;
+    } else if (auto early = prompt_for_argument(spec, source_of(spec.kind), text)) {
+        return early;
+    }
+
+    out.kind = spec.kind;
+    out.text = text;
+    switch (spec.kind) {
+    case arg_kind::rest_of_line:
+    case arg_kind::word:
+    case arg_kind::command_name:
+    case arg_kind::shell_command:
+    case arg_kind::raw_text:
+        return std::nullopt;
+    case arg_kind::number:
+        out.number = leading_number(text);
+        return std::nullopt;
+    case arg_kind::gravity_name:
+        out.gravity = parse_gravity(text.c_str());
+        if (!out.gravity)
+            return make_result(false, "bad gravity '%s'", text.c_str());
+        return std::nullopt;
+    case arg_kind::hook_ref:
+        out.hook = find_hook(text);
+        if (!out.hook)
+            return make_result(false, "unknown hook '%s'", text.c_str());
+        return std::nullopt;
+    default:
+        break;
+    }
+    report_error("Missed an arg type.\n");
+    return make_result(false);
+}

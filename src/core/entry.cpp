@@ -1,0 +1,4 @@
+// Program entry.
+#include "core/main.h"
+
+int main(int argc, char** argv) { return paneward_main(argc, argv); }

@@ -1,0 +1,190 @@
+// Shared services used by every module: allocation, formatting, diagnostics, text helpers.
+#include "core/globals.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/state.h"
+#include "windows/window.h"
+
+void fatal_error(const char* message) {
+    std::fputs("paneward: ", stderr);
+    std::fputs(message, stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+
+static void allocation_failed() { fatal_error("Virtual memory exhausted"); }
+
+void install_allocation_failure_handler() { std::set_new_handler(allocation_failed); }
+
+void* safe_alloc(std::size_t size) {
+    void* block = std::malloc(size ? size : 1);
+    if (!block)
+        allocation_failed();
+    return block;
+}
+
+void* safe_realloc(void* block, std::size_t size) {
+    void* grown = std::realloc(block, size ? size : 1);
+    if (!grown)
+        allocation_failed();
+    return grown;
+}
+
+char* safe_strdup(const char* text) {
+    std::size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(safe_alloc(n));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+std::string format_alloc_v(const char* format, va_list args) {
+    std::string out(std::strlen(format) + 1, '\0');
+    for (;;) {
+        va_list copy;
+        va_copy(copy, args);
+        int need = std::vsnprintf(out.data(), out.size(), format, copy);
+        va_end(copy);
+        if (need >= 0 && static_cast<std::size_t>(need) < out.size()) {
+            out.resize(static_cast<std::size_t>(need));
+            return out;
+        }
+        out.resize(need < 0 ? out.size() * 2 : static_cast<std::size_t>(need) + 1);
+    }
+}
+
+std::string format_alloc(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = format_alloc_v(format, args);
+    va_end(args);
+    return out;
+}
+
+void report_error_at(const char* source_file, int line, const char* format, ...) {
+    const char* stem = source_file;
+    for (const char* p = source_file; *p; ++p)
+        if (*p == '/')
+            stem = p + 1;
+    const char* dot = std::strrchr(stem, '.');
+    int stem_length = dot ? static_cast<int>(dot - stem) : static_cast<int>(std::strlen(stem));
+    std::printf("paneward:%.*s:%d: %s: ", stem_length, stem, line, "error");
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+strbuf* strbuf_new(std::size_t initial_capacity) {
+    strbuf* b = new strbuf;
+    b->capacity = initial_capacity ? initial_capacity : 1;
+    b->text = static_cast<char*>(safe_alloc(b->capacity));
+    b->text[0] = '\0';
+    return b;
+}
+
+void strbuf_free(strbuf* buffer) {
+    if (!buffer)
+        return;
+    std::free(buffer->text);
+    delete buffer;
+}
+
+char* strbuf_release(strbuf* buffer) {
+    if (!buffer)
+        return nullptr;
+    char* text = buffer->text;
+    delete buffer;
+    return text;
+}
+
+const char* strbuf_append_n(strbuf* buffer, const char* chars, std::size_t n) {
+    std::size_t needed = buffer->length + n + 1;
+    if (buffer->capacity < needed) {
+        buffer->text = static_cast<char*>(safe_realloc(buffer->text, needed));
+        buffer->capacity = needed;
+    }
+    std::memcpy(buffer->text + buffer->length, chars, n);
+    buffer->length += n;
+    buffer->text[buffer->length] = '\0';
+    return buffer->text;
+}
+
+const char* strbuf_append(strbuf* buffer, const char* text) {
+    return strbuf_append_n(buffer, text, std::strlen(text));
+}
+
+const char* strbuf_assign(strbuf* buffer, const char* text) {
+    strbuf_clear(buffer);
+    return strbuf_append(buffer, text);
+}
+
+const char* strbuf_clear(strbuf* buffer) {
+    buffer->length = 0;
+    buffer->text[0] = '\0';
+    return buffer->text;
+}
+
+const char* strbuf_text(const strbuf* buffer) { return buffer->text; }
+
+const char* strbuf_format(strbuf* buffer, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_alloc_v(format, args);
+    va_end(args);
+    std::free(buffer->text);
+    buffer->capacity = text.size() + 1;
+    buffer->text = static_cast<char*>(safe_alloc(buffer->capacity));
+    std::memcpy(buffer->text, text.c_str(), buffer->capacity);
+    buffer->length = text.size();
+    return buffer->text;
+}
+
+const char* strbuf_append_format(strbuf* buffer, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_alloc_v(format, args);
+    va_end(args);
+    return strbuf_append_n(buffer, text.data(), text.size());
+}
+
+bool strncase_equal(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+        if (a[i] == '\0')
+            return true;
+    }
+    return true;
+}
+
+char* next_token(char* text, const char* delimiters, char** saved) {
+    char* p = text ? text : *saved;
+    if (!p)
+        return nullptr;
+    p += std::strspn(p, delimiters);
+    if (*p == '\0') {
+        *saved = nullptr;
+        return nullptr;
+    }
+    char* end = p + std::strcspn(p, delimiters);
+    if (*end == '\0') {
+        *saved = nullptr;
+    } else {
+        *end = '\0';
+        *saved = end + 1;
+    }
+    return p;
+}
+
+void set_window_focus(Window window) {
+    XSetInputFocus(wm.display, window, RevertToPointerRoot, CurrentTime);
+}
+
+void set_managed_window_focus(const managed_window& window) { set_window_focus(window.xid); }

@@ -1,0 +1,412 @@
+// The process: command line, start-up sequence, main loop, signals and release.
+#include "core/main.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/actions.h"
+#include "commands/hooks.h"
+#include "core/state.h"
+#include "events/events.h"
+#include "events/remote.h"
+#include "frames/frame.h"
+#include "windows/number.h"
+
+namespace {
+
+constexpr const char* program_name = "paneward";
+constexpr const char* version_string = PANEWARD_VERSION;
+
+struct options {
+    bool interactive = false;
+    std::vector<std::string> commands;
+    std::optional<std::string> display_name;
+    std::optional<int> screen;
+    std::optional<std::string> file;
+};
+
+void print_help() {
+    std::printf("Help for %s %s\n\n", program_name, version_string);
+    std::fputs("-h, --help            Display this help screen\n", stdout);
+    std::fputs("-v, --version         Display the version\n", stdout);
+    std::fputs("-d, --display <dpy>   Set the X display to use\n", stdout);
+    std::fputs("-s, --screen <num>    Only use the specified screen\n", stdout);
+    std::fputs("-c, --command <cmd>   Send paneward a colon-command\n", stdout);
+    std::fputs("-i, --interactive     Execute commands in interactive mode\n", stdout);
+    std::fputs("-f, --file <file>     Specify an alternative configuration file\n\n", stdout);
+    std::fputs("Report bugs to <bugs@paneward.org>\n\n", stdout);
+}
+
+void print_version() {
+    std::printf("%s %s\n", program_name, version_string);
+    std::fputs("Copyright (C) 2026 The paneward developers\n\n", stdout);
+}
+
+options parse_options(int argc, char** argv) {
+    static const option long_options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'v'},
+        {"interactive", no_argument, nullptr, 'i'},
+        {"command", required_argument, nullptr, 'c'},
+        {"display", required_argument, nullptr, 'd'},
+        {"screen", required_argument, nullptr, 's'},
+        {"file", required_argument, nullptr, 'f'},
+        {nullptr, 0, nullptr, 0},
+    };
+    options o;
+    for (;;) {
+        int c = getopt_long(argc, argv, "hvic:d:s:f:", long_options, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'h':
+            print_help();
+            std::exit(0);
+        case 'v':
+            print_version();
+            std::exit(0);
+        case 'i':
+            o.interactive = true;
+            break;
+        case 'c':
+            o.commands.emplace_back(optarg);
+            break;
+        case 'd':
+            o.display_name = optarg;
+            break;
+        case 's':
+            o.screen = static_cast<int>(std::strtol(optarg, nullptr, 10));
+            break;
+        case 'f':
+            o.file = optarg;
+            break;
+        default:
+            std::exit(1);
+        }
+    }
+    if (optind < argc) {
+        std::fputs("Error: junk arguments: ", stderr);
+        for (int i = optind; i < argc; ++i)
+            std::fprintf(stderr, "%s ", argv[i]);
+        std::fputc('\n', stderr);
+        std::exit(1);
+    }
+    return o;
+}
+
+// Another manager holds the redirect on a root window: that is the one fatal
+// X error. Every other error (mostly requests on windows that have just gone
+// away) is ignored.
+int handle_x_error(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadAccess && e->request_code == X_ChangeWindowAttributes) {
+        for (int i = 0; i < ScreenCount(dpy); ++i)
+            if (e->resourceid == RootWindow(dpy, i)) {
+                std::fputs("paneward: There can be only ONE.\n", stderr);
+                std::exit(1);
+            }
+    }
+    return 0;
+}
+
+// The handlers only count; a byte on this pipe wakes the main loop's wait.
+int wake_pipe[2] = {-1, -1};
+
+void wake_main_loop() {
+    int saved = errno;
+    if (wake_pipe[1] >= 0) {
+        char b = 0;
+        [[maybe_unused]] ssize_t n = write(wake_pipe[1], &b, 1);
+    }
+    errno = saved;
+}
+
+void on_alarm(int) {
+    wm.alarm_pending = wm.alarm_pending + 1;
+    wake_main_loop();
+}
+void on_quit(int) {
+    wm.quit_requested = wm.quit_requested + 1;
+    wake_main_loop();
+}
+void on_hangup(int) {
+    wm.restart_requested = wm.restart_requested + 1;
+    wake_main_loop();
+}
+void on_child(int) {
+    int saved = errno;
+    // Child bookkeeping arrives with the program starter; reap so none stays a zombie.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    wm.children_exited = 1;
+    wake_main_loop();
+    errno = saved;
+}
+
+void set_signal_action(int signal, void (*handler)(int)) {
+    struct sigaction current{};
+    if (sigaction(signal, nullptr, &current) != 0) {
+        report_error("Error %d fetching SIGALRM handler\n", errno);
+        return;
+    }
+    if (current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (sigaction(signal, &action, nullptr) != 0)
+        report_error("Error %d setting SIGALRM handler\n", errno);
+}
+
+void install_signal_handlers() {
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake_pipe[0] = wake_pipe[1] = -1;
+    set_signal_action(SIGALRM, on_alarm);
+    set_signal_action(SIGTERM, on_quit);
+    set_signal_action(SIGINT, on_quit);
+    set_signal_action(SIGHUP, on_hangup);
+    set_signal_action(SIGCHLD, on_child);
+}
+
+void intern_atoms(bool manager_mode) {
+    Display* d = wm.display;
+    wm.pw_command = XInternAtom(d, "PW_COMMAND", False);
+    wm.pw_command_request = XInternAtom(d, "PW_COMMAND_REQUEST", False);
+    wm.pw_command_result = XInternAtom(d, "PW_COMMAND_RESULT", False);
+    wm.pw_selection = XInternAtom(d, "PW_SELECTION", False);
+    if (!manager_mode)
+        return;
+    wm.wm_name = XInternAtom(d, "WM_NAME", False);
+    wm.wm_state_atom = XInternAtom(d, "WM_STATE", False);
+    wm.wm_change_state = XInternAtom(d, "WM_CHANGE_STATE", False);
+    wm.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    wm.wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    wm.wm_take_focus = XInternAtom(d, "WM_TAKE_FOCUS", False);
+    wm.wm_colormap_windows = XInternAtom(d, "WM_COLORMAP_WINDOWS", False);
+}
+
+void run_file(std::FILE* file) {
+    fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
+    run_command_file(file);
+    std::fclose(file);
+}
+
+void run_startup_files(const std::optional<std::string>& file) {
+    if (file) {
+        if (std::FILE* f = std::fopen(file->c_str(), "r"))
+            run_file(f);
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home) {
+        report_error("paneward: $HOME not set!?\n");
+        return;
+    }
+    std::string name = format_alloc("%s/.panewardrc", home);
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        const char* etc = std::getenv("ETC");
+        name = format_alloc("%s/panewardrc", etc ? etc : "/etc");
+        f = std::fopen(name.c_str(), "r");
+    }
+    if (f)
+        run_file(f);
+}
+
+void restart_program() {
+    std::vector<char*> argv;
+    for (std::string& a : wm.saved_argv)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    // The name we were started by may not be found any more (a relative path
+    // after `chdir`); the running image is.
+    execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "paneward: restart failed: %s: %s\n", argv[0], std::strerror(errno));
+    std::exit(1);
+}
+
+void process_signal_counters() {
+    if (wm.alarm_pending > 0) {
+        // The bar and the frame indicators arrive with their own modules.
+        wm.alarm_pending = 0;
+    }
+    if (wm.children_exited > 0)
+        wm.children_exited = 0;
+    if (wm.restart_requested > 0) {
+        run_hook("restart");
+        release_all();
+        restart_program();
+    }
+    if (wm.quit_requested > 0) {
+        run_hook("quit");
+        release_all();
+        std::exit(0);
+    }
+}
+
+void drain_wake_pipe() {
+    char buf[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+[[noreturn]] void event_loop() {
+    const int x_fd = ConnectionNumber(wm.display);
+    for (;;) {
+        process_signal_counters();
+        XFlush(wm.display);
+        bool ready = XPending(wm.display) > 0;
+        if (!ready) {
+            // Block until the server sends something or a signal arrives: an
+            // idle manager uses no CPU.
+            pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+            int n = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1);
+            if (n > 0 && (fds[1].revents & POLLIN))
+                drain_wake_pipe();
+            ready = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+            if (ready && XPending(wm.display) == 0)
+                ready = false;
+        }
+        if (ready) {
+            XEvent event;
+            XNextEvent(wm.display, &event);
+            dispatch_event(event);
+            XSync(wm.display, False);
+        }
+    }
+}
+
+} // namespace
+
+std::string version_line() {
+    return format_alloc("%s %s (built %s %s)", program_name, version_string, __DATE__, __TIME__);
+}
+
+void run_command_file(std::FILE* file) {
+    std::string line;
+    char piece[256];
+    for (;;) {
+        bool at_end = !std::fgets(piece, sizeof piece, file);
+        if (!at_end)
+            line += piece;
+        if (!at_end && line.back() != '\n')
+            continue;
+        if (at_end && line.empty())
+            return;
+        if (line.back() == '\n')
+            line.pop_back();
+        if (line.empty() || line[0] != '#')
+            run_command_line(false, line.c_str());
+        line.clear();
+        if (at_end)
+            return;
+    }
+}
+
+void release_all() {
+    Display* d = wm.display;
+    release_aliases();
+    number_pool_free(wm.window_numbers);
+    wm.window_numbers = nullptr;
+    for (int i = 0; i < wm.screen_count; ++i)
+        release_screen(wm.screens[i]);
+    wm.screens.reset();
+    wm.screen_count = 0;
+    number_pool_free(wm.frame_numbers);
+    wm.frame_numbers = nullptr;
+    wm.xinerama_heads.clear();
+    if (wm.font)
+        XFreeFont(d, wm.font);
+    wm.font = nullptr;
+    wm.set.winfmt.clear();
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XCloseDisplay(d);
+    wm.display = nullptr;
+}
+
+int paneward_main(int argc, char** argv) {
+    install_allocation_failure_handler();
+    wm.saved_argv.assign(argv, argv + argc);
+
+    // 1. Options.
+    options opts = parse_options(argc, argv);
+
+    // 2. The display.
+    wm.display = XOpenDisplay(opts.display_name ? opts.display_name->c_str() : nullptr);
+    if (!wm.display) {
+        std::fputs("Can't open display\n", stderr);
+        return 1;
+    }
+
+    // 3. The atoms of the remote channel.
+    intern_atoms(false);
+
+    // 4. Client mode: send each command in turn and print its reply.
+    if (!opts.commands.empty()) {
+        int status = 0;
+        for (const std::string& command : opts.commands)
+            if (!send_remote_command(opts.interactive, command, opts.screen)) {
+                status = 1;
+                break;
+            }
+        XCloseDisplay(wm.display);
+        return status;
+    }
+
+    // 5. The atoms of the manager.
+    intern_atoms(true);
+
+    // 6. X errors.
+    XSetErrorHandler(handle_x_error);
+
+    // 7. Signals.
+    install_signal_handlers();
+
+    // 8. Every program started from here on knows who started it.
+    setenv("PANEWARD", argv[0], 1);
+
+    // 10. Settings and the font.
+    set_initial_settings();
+    wm.font = XLoadQueryFont(wm.display, wm.set.font_name.c_str());
+    if (!wm.font) {
+        std::fprintf(stderr, "paneward: Cannot load font %s.\n", wm.set.font_name.c_str());
+        return 1;
+    }
+
+    // 12. Window numbers.
+    wm.window_numbers = number_pool_new();
+
+    // 13, 14. Xinerama and the screens; another manager is detected here.
+    query_xinerama();
+    create_screens(opts.screen.has_value(), opts.screen.value_or(0));
+
+    // 15. One frame per screen.
+    init_all_frames();
+
+    // 19. The current screen.
+    wm.current_screen_number = opts.screen.value_or(0);
+
+    // 20. The start-up file.
+    run_startup_files(opts.file);
+
+    // 22. With no window focused the key window takes the keyboard.
+    set_window_focus(current_screen().key_win);
+
+    // 23.
+    event_loop();
+}

@@ -1,0 +1,105 @@
+// The program-wide state: one instance, `wm`, for the life of the process.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/list.h"
+#include "screens/screen.h"
+
+struct number_pool;
+struct window_group;
+
+struct settings {
+    int wingravity;
+    int transgravity;
+    int maxsizegravity;
+    int bargravity;
+    int inputwidth;
+    int border;
+    int barborder;
+    int barpadding[2];
+    int padding_left, padding_top, padding_right, padding_bottom;
+    int resizeunit;
+    int msgwait;
+    std::string font_name;
+    std::string fgcolor;
+    std::string bgcolor;
+    bool waitcursor;
+    std::string winfmt;
+    int winname;  // 0 title, 1 name, 2 class
+    int winliststyle;  // 0 row, 1 column
+    std::string framesels;
+    int maxundos;
+    bool startup_message;
+    bool warp;
+};
+
+enum { winname_title = 0, winname_name = 1, winname_class = 2 };
+enum { winliststyle_row = 0, winliststyle_column = 1 };
+
+struct rudeness_flags {
+    bool raise_transient = true;
+    bool raise_normal = true;
+    bool show_new_transient = true;
+    bool show_new_normal = true;
+};
+
+struct wm_state {
+    Display* display = nullptr;
+    std::vector<std::string> saved_argv;
+
+    Atom pw_command = None;
+    Atom pw_command_request = None;
+    Atom pw_command_result = None;
+    Atom pw_selection = None;
+    Atom wm_name = None;
+    Atom wm_state_atom = None;
+    Atom wm_change_state = None;
+    Atom wm_protocols = None;
+    Atom wm_delete_window = None;
+    Atom wm_take_focus = None;
+    Atom wm_colormap_windows = None;
+
+    volatile sig_atomic_t alarm_pending = 0;
+    volatile sig_atomic_t quit_requested = 0;
+    volatile sig_atomic_t restart_requested = 0;
+    volatile sig_atomic_t children_exited = 0;
+    std::optional<std::string> pending_wm;
+
+    settings set{};
+    XFontStruct* font = nullptr;
+    int frame_indicator_timeout = 1;
+    rudeness_flags rudeness;
+
+    // Screens (an array that never changes size after start-up).
+    std::unique_ptr<screen_info[]> screens;
+    int screen_count = 0;
+    int current_screen_number = 0;
+    bool xinerama_active = false;
+    std::vector<XineramaScreenInfo> xinerama_heads;
+    number_pool* frame_numbers = nullptr;
+    int frame_access_counter = 0;
+
+    // Windows.
+    list_link mapped_windows;
+    list_link unmapped_windows;
+    number_pool* window_numbers = nullptr;
+    int focus_counter = 1;
+
+    // Groups.
+    list_link all_groups;
+    window_group* active_group = nullptr;
+    number_pool* group_numbers = nullptr;
+};
+
+extern wm_state wm;
+
+// The settings every run starts with.
+void set_initial_settings();

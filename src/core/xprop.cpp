@@ -1,0 +1,65 @@
+// Reading window properties into owned bytes, with their type and format.
+#include "core/xprop.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/state.h"
+
+std::optional<property_data> read_property(Window window, Atom property, long offset, long length,
+                                           bool delete_it, Atom requested_type) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(wm.display, window, property, offset, length, delete_it ? True : False,
+                           requested_type, &type, &format, &items, &after, &data) != Success)
+        return std::nullopt;
+    std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
+    property_data out;
+    out.type = type;
+    out.format = format;
+    out.items = items;
+    out.bytes_after = after;
+    if (!data || items == 0)
+        return out;
+    switch (format) {
+    case 8:
+        out.bytes.assign(reinterpret_cast<const char*>(data), items);
+        break;
+    case 16: {
+        const short* v = reinterpret_cast<const short*>(data);
+        for (unsigned long i = 0; i < items; ++i) {
+            std::uint16_t u = static_cast<std::uint16_t>(v[i]);
+            out.bytes.append(reinterpret_cast<const char*>(&u), 2);
+        }
+        break;
+    }
+    case 32: {
+        const long* v = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < items; ++i) {
+            std::uint32_t u = static_cast<std::uint32_t>(v[i]);
+            out.bytes.append(reinterpret_cast<const char*>(&u), 4);
+        }
+        break;
+    }
+    default:
+        out.items = 0;
+        break;
+    }
+    return out;
+}
+
+std::optional<property_data> read_whole_property(Window window, Atom property, bool delete_it,
+                                                 Atom requested_type) {
+    auto size = read_property(window, property, 0, 0, false, requested_type);
+    if (!size || size->type == None)
+        return size;
+    if (size->type != requested_type && requested_type != AnyPropertyType)
+        return size;  // the type says it all; nothing was transferred
+    long units = static_cast<long>((size->bytes_after + 3) / 4);
+    return read_property(window, property, 0, units, delete_it, requested_type);
+}

@@ -1,0 +1,26 @@
+// The one reader of window properties: type, format and bytes, checked by every caller.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+
+struct property_data {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;       // in units of `format`
+    unsigned long bytes_after = 0;  // what the server still holds past this read
+    std::string bytes;              // items * (format / 8) bytes; 32-bit items as longs unpacked to 4 bytes each
+};
+
+// Reads `length` 32-bit units at `offset` (in 32-bit units). None when the
+// request fails (no such window, for example); a property that does not exist
+// comes back with type None. When the property has another type than the one
+// asked for, the type and format tell, and no bytes come.
+std::optional<property_data> read_property(Window window, Atom property, long offset, long length,
+                                           bool delete_it, Atom requested_type);
+
+// The whole property, asking the server its size first.
+std::optional<property_data> read_whole_property(Window window, Atom property, bool delete_it,
+                                                 Atom requested_type);

@@ -1,0 +1,77 @@
+// Screens: one record per X screen or Xinerama head, with the manager's own windows.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+#include "core/list.h"
+
+struct frame;
+struct number_pool;
+struct cmd_result;
+
+struct screen_info {
+    GC text_gc = nullptr;
+    Window root_window = None;
+    Window bar_win = None;
+    Window key_win = None;
+    Window input_win = None;
+    Window frame_indicator_win = None;
+    Window help_win = None;
+    int bar_shown = 0;  // 0 hidden, 1 window list, 2 message
+    int x_screen = 0;
+    int head_number = 0;
+    Colormap colormap = None;
+    Cursor pointer_cursor = None;
+    unsigned long foreground_pixel = 0;
+    unsigned long background_pixel = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string display_env;
+    list_link frame_list;
+    number_pool* frame_numbers = nullptr;
+    int current_frame_number = 0;
+
+    screen_info() = default;
+    screen_info(const screen_info&) = delete;
+    screen_info& operator=(const screen_info&) = delete;
+};
+
+struct area {
+    int x, y, width, height;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+};
+
+void query_xinerama();
+void create_screens(bool only_one, int screen_number);
+void release_screen(screen_info& screen);
+
+screen_info& current_screen();
+screen_info* screen_of_root(Window root);
+bool is_root_window(Window window);
+bool is_manager_window(Window window, const screen_info& screen);
+frame* screen_frame_by_number(screen_info& screen, int number);
+// The screen an event on `root` belongs to: the current one under Xinerama.
+screen_info* screen_of_event_root(Window root);
+
+// The screen's area less the padding margins, in root coordinates.
+area usable_area(const screen_info& screen);
+
+// "DISPLAY=..." for programs started on X screen `x_screen`.
+std::string display_env_for(const char* display_name, int x_screen);
+
+// The text "n x y w h current" of one screen.
+std::string screen_dump(const screen_info& screen);
+
+// Frame sets, used when a layout change must be undone as a whole.
+list_link* copy_frame_set(screen_info& screen);
+void restore_frame_set(screen_info& screen, list_link* set);
+void release_frame_numbers(screen_info& screen);
+void free_frame_set(list_link* set);
+
+// The selection that tells a client that a manager runs on an X screen.
+std::string manager_selection_name(int x_screen);
