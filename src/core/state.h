@@ -87,16 +87,23 @@ struct wm_state {
     number_pool* frame_numbers = nullptr;
     int frame_access_counter = 0;
 
-    // Windows.
+    // Windows (windows/).
     list_link mapped_windows;
     list_link unmapped_windows;
     number_pool* window_numbers = nullptr;
     int focus_counter = 1;
+    std::vector<std::string> unmanaged_names;
 
-    // Groups.
+    // Groups (groups/).
     list_link all_groups;
     window_group* active_group = nullptr;
     number_pool* group_numbers = nullptr;
+
+    // Frames (frames/): add layout and undo state here.
+
+    // Message bar (bar/): add the last message and its marks here.
+
+    // Keys (bar/keyboard, commands/keymaps): add keymaps and modifier masks here.
 };
 
 extern wm_state wm;

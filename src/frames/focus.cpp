@@ -4,7 +4,11 @@
 #include "core/state.h"
 #include "frames/frame.h"
 
-void make_frame_current(screen_info& s, frame& f) {
+void make_frame_current(frame& f) {
+    screen_info* found = find_frame_screen(f);
+    if (!found)
+        return;
+    screen_info& s = *found;
     s.current_frame_number = f.number;
     wm.current_screen_number = s.head_number;
     frame_touch(f);

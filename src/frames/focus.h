@@ -4,5 +4,5 @@
 struct screen_info;
 struct frame;
 
-// Makes `f` of screen `s` the current frame, and `s` the current screen.
-void make_frame_current(screen_info& s, frame& f);
+// Makes `f` the current frame, and its screen the current screen.
+void make_frame_current(frame& f);

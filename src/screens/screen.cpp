@@ -270,7 +270,7 @@ void free_frame_set(list_link* set) {
 static void select_screen(int index) {
     screen_info& s = wm.screens[index];
     if (frame* f = screen_frame_by_number(s, s.current_frame_number))
-        make_frame_current(s, *f);
+        make_frame_current(*f);
 }
 
 cmd_result cmd_nextscreen(bool, const command_args&) {
