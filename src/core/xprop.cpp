@@ -55,11 +55,20 @@ std::optional<property_data> read_property(Window window, Atom property, long of
 
 std::optional<property_data> read_whole_property(Window window, Atom property, bool delete_it,
                                                  Atom requested_type) {
-    auto size = read_property(window, property, 0, 0, false, requested_type);
-    if (!size || size->type == None)
-        return size;
-    if (size->type != requested_type && requested_type != AnyPropertyType)
-        return size;  // the type says it all; nothing was transferred
-    long units = static_cast<long>((size->bytes_after + 3) / 4);
-    return read_property(window, property, 0, units, delete_it, requested_type);
+    // Most properties fit in the first read; only a longer one costs a second
+    // round trip for the rest. The server deletes the property (when asked)
+    // on the read that reaches its end.
+    constexpr long first_units = 4096;
+    auto first = read_property(window, property, 0, first_units, delete_it, requested_type);
+    if (!first || first->type == None || first->bytes_after == 0 || first->format != 8 ||
+        (first->type != requested_type && requested_type != AnyPropertyType))
+        return first;
+    long rest = static_cast<long>((first->bytes_after + 3) / 4);
+    auto more = read_property(window, property, first_units, rest, delete_it, requested_type);
+    if (!more || more->type != first->type || more->format != first->format)
+        return std::nullopt;
+    first->bytes += more->bytes;
+    first->items += more->items;
+    first->bytes_after = more->bytes_after;
+    return first;
 }

@@ -21,6 +21,7 @@ struct property_data {
 std::optional<property_data> read_property(Window window, Atom property, long offset, long length,
                                            bool delete_it, Atom requested_type);
 
-// The whole property, asking the server its size first.
+// The whole property of format 8 (longer ones in two reads; other formats
+// come back as far as the first read goes).
 std::optional<property_data> read_whole_property(Window window, Atom property, bool delete_it,
                                                  Atom requested_type);

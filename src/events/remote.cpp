@@ -102,11 +102,17 @@ bool send_remote_command(bool interactive, const std::string& command,
 
     // Without a manager nothing would ever answer: find it first, and watch
     // its window so that a manager that dies does not leave us waiting.
-    Atom selection = XInternAtom(dpy, manager_selection_name(screen).c_str(), False);
+    // The owner is asked again after selecting its events: if it changed in
+    // between, the DestroyNotify we wait for might never come.
+    static int interned_for = -1;
+    static Atom selection = None;
+    if (interned_for != screen) {
+        selection = XInternAtom(dpy, manager_selection_name(screen).c_str(), False);
+        interned_for = screen;
+    }
     Window manager = XGetSelectionOwner(dpy, selection);
     if (manager != None) {
         XSelectInput(dpy, manager, StructureNotifyMask);
-        XSync(dpy, False);
         if (XGetSelectionOwner(dpy, selection) != manager)
             manager = None;
     }

@@ -1,0 +1,156 @@
+// Shared utilities: formatting, the text buffer, lists and the text helpers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/list.h"
+
+TEST(FormatAlloc, ExpandsFarBeyondTheFormatLength) {
+    std::string big(5000, 'x');
+    std::string out = format_alloc("%s", big.c_str());
+    EXPECT_EQ(out, big);
+    EXPECT_EQ(format_alloc("%d-%s", 42, "a"), "42-a");
+}
+
+TEST(Strbuf, GrowsToExactlyWhatItNeeds) {
+    strbuf* b = strbuf_new(0);
+    EXPECT_EQ(b->capacity, 1u);
+    strbuf_append(b, "");
+    EXPECT_EQ(b->length, 0u);
+    EXPECT_EQ(b->capacity, 1u);
+    strbuf_append(b, "a");
+    strbuf_append(b, "bc");
+    strbuf_append(b, "def");
+    EXPECT_STREQ(strbuf_text(b), "abcdef");
+    EXPECT_EQ(b->length, 6u);
+    EXPECT_EQ(b->capacity, 7u);
+    strbuf_clear(b);
+    EXPECT_STREQ(strbuf_text(b), "");
+    EXPECT_EQ(b->capacity, 7u);
+    strbuf_format(b, "%s=%d", "n", 12345);
+    EXPECT_STREQ(strbuf_text(b), "n=12345");
+    EXPECT_EQ(b->length, 7u);
+    strbuf_append_format(b, " %s", "more");
+    EXPECT_STREQ(strbuf_text(b), "n=12345 more");
+    strbuf_assign(b, "x");
+    EXPECT_STREQ(strbuf_text(b), "x");
+    strbuf_append_n(b, "yz!", 2);
+    EXPECT_STREQ(strbuf_text(b), "xyz");
+    strbuf_free(b);
+    strbuf_free(nullptr);
+}
+
+TEST(Strbuf, ReleaseHandsOverTheText) {
+    strbuf* b = strbuf_new(2);
+    strbuf_append(b, "abc");
+    char* text = strbuf_release(b);
+    EXPECT_STREQ(text, "abc");
+    std::free(text);
+    EXPECT_EQ(strbuf_release(nullptr), nullptr);
+}
+
+namespace {
+struct item {
+    int value;
+    list_link link;
+};
+
+std::vector<int> values(list_link& head) {
+    std::vector<int> out;
+    for (item& i : each<item>(head))
+        out.push_back(i.value);
+    return out;
+}
+} // namespace
+
+TEST(List, InsertMoveAndCount) {
+    list_link head;
+    item a{1, {}}, b{2, {}}, c{3, {}};
+    EXPECT_TRUE(list_is_empty(head));
+    list_insert_back(a.link, head);
+    list_insert_back(b.link, head);
+    list_insert_front(c.link, head);
+    EXPECT_EQ(values(head), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(list_count(head), 3u);
+    list_move_back(c.link, head);
+    EXPECT_EQ(values(head), (std::vector<int>{1, 2, 3}));
+    list_move_front(b.link, head);
+    EXPECT_EQ(values(head), (std::vector<int>{2, 1, 3}));
+    list_unlink_reset(a.link);
+    EXPECT_TRUE(list_is_empty(a.link));
+    EXPECT_EQ(values(head), (std::vector<int>{2, 3}));
+}
+
+TEST(List, WalkSurvivesUnlinkingTheCurrentEntry) {
+    list_link head;
+    std::vector<item> items(5);
+    for (int i = 0; i < 5; ++i) {
+        items[i].value = i;
+        list_insert_back(items[i].link, head);
+    }
+    for (item& i : each<item>(head))
+        if (i.value % 2 == 0)
+            list_unlink(i.link);
+    EXPECT_EQ(values(head), (std::vector<int>{1, 3}));
+}
+
+TEST(List, JoinKeepsOrderAndJoinResetEmptiesTheSource) {
+    list_link target, source, empty;
+    item a{1, {}}, b{2, {}}, c{3, {}};
+    list_insert_back(c.link, target);
+    list_join(empty, target);
+    EXPECT_EQ(values(target), (std::vector<int>{3}));
+    list_insert_back(a.link, source);
+    list_insert_back(b.link, source);
+    list_join_reset(source, target);
+    EXPECT_TRUE(list_is_empty(source));
+    EXPECT_EQ(values(target), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(StrncaseEqual, IsACaseInsensitivePrefixTest) {
+    struct {
+        const char *a, *b;
+        std::size_t n;
+        bool equal;
+    } cases[] = {
+        {"XTERM", "xtermina", 5, true},
+        {"xterm", "xt", 5, false},
+        {"abc", "xyz", 0, true},
+        {"abc", "abd", 2, true},
+        {"abc", "abd", 3, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strncase_equal(c.a, c.b, c.n), c.equal) << c.a << " / " << c.b << " / " << c.n;
+}
+
+TEST(NextToken, SkipsDelimiterRunsAndEnds) {
+    char text[] = "  one,, two ";
+    char* saved = nullptr;
+    std::vector<std::string> tokens;
+    for (char* t = next_token(text, " ,", &saved); t; t = next_token(nullptr, " ,", &saved))
+        tokens.emplace_back(t);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(saved, nullptr);
+
+    char only[] = ",,, ";
+    saved = only;
+    EXPECT_EQ(next_token(only, " ,", &saved), nullptr);
+    EXPECT_EQ(saved, nullptr);
+    EXPECT_EQ(next_token(nullptr, " ,", &saved), nullptr);
+
+    char last[] = "a b";
+    char* first = next_token(last, " ", &saved);
+    EXPECT_STREQ(first, "a");
+    EXPECT_STREQ(next_token(nullptr, " ", &saved), "b");
+    EXPECT_EQ(saved, nullptr);
+}
+
+TEST(ReportError, WritesThePrefixWithTheFileStem) {
+    testing::internal::CaptureStdout();
+    report_error_at("src/windows/number.cpp", 12, "bad %s\n", "thing");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "paneward:number:12: error: bad thing\n");
+}

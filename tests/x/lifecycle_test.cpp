@@ -1,0 +1,185 @@
+// Leaving the event loop: quit and restart, by command and by signal, each
+// after its hook has run and after the command's reply has been delivered.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace harness;
+
+namespace {
+
+// Waits until somebody opens the FIFO for reading (a hook running
+// `source <fifo>`), then lets the reader go on by closing the writing end at
+// once, which it reads as an empty file. False if the manager exits first or
+// the time runs out.
+::testing::AssertionResult hook_reads_fifo(manager& m, const std::filesystem::path& fifo,
+                                           milliseconds timeout = 5s) {
+    auto deadline = steady::now() + timeout;
+    for (;;) {
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            return ::testing::AssertionSuccess();
+        }
+        if (!m.alive())
+            return ::testing::AssertionFailure()
+                   << "the manager exited (" << describe_status(m.exit_status())
+                   << ") without running the hook";
+        if (steady::now() >= deadline)
+            return ::testing::AssertionFailure() << "the hook did not open " << fifo;
+        // Nothing announces the open, so the FIFO is tried again after a
+        // short wait, during which the manager's exit is noticed at once.
+        m.wait_exit(10ms);
+    }
+}
+
+enum class trigger { remote_command, client_command, signal_term, signal_int, signal_hup };
+
+struct ending_case {
+    std::string name;
+    trigger how;
+};
+// Cases print as their names in test listings.
+void PrintTo(const ending_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The manager reads its start-up file through -f, so that restart must
+// re-execute it with the same arguments to find the file again.
+class ending : public x_test, public ::testing::WithParamInterface<ending_case> {
+  protected:
+    ending() {
+        fifo_ = dir_ / "hook.fifo";
+        if (mkfifo(fifo_.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo failed");
+        write_file(dir_ / "rc", "alias from_rc sdump\n"
+                                "addhook quit source " +
+                                    fifo_.string() + "\n" + "addhook restart source " +
+                                    fifo_.string() + "\n");
+    }
+    void adjust_manager(manager_options& o) const override {
+        o.args = {"-f", (dir_ / "rc").string()};
+    }
+
+    void pull(const std::string& command) {
+        switch (GetParam().how) {
+        case trigger::remote_command:
+            EXPECT_EQ(remote(command), no_text());
+            break;
+        case trigger::client_command: {
+            program_result r = client({"-c", command});
+            EXPECT_EQ(r.exit_code(), 0) << ::testing::PrintToString(r);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "");
+            break;
+        }
+        case trigger::signal_term:
+            wm().signal(SIGTERM);
+            break;
+        case trigger::signal_int:
+            wm().signal(SIGINT);
+            break;
+        case trigger::signal_hup:
+            wm().signal(SIGHUP);
+            break;
+        }
+    }
+
+    temp_dir dir_;
+    std::filesystem::path fifo_;
+};
+
+auto case_name = [](const auto& info) { return info.param.name; };
+
+} // namespace
+
+class quitting : public ending {};
+
+TEST_P(quitting, runs_the_quit_hook_and_exits_with_status_0) {
+    pull("quit");
+    EXPECT_TRUE(hook_reads_fifo(wm(), fifo_));
+    expect_manager_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(triggers, quitting,
+                         ::testing::Values(ending_case{"remote_quit", trigger::remote_command},
+                                           ending_case{"client_quit", trigger::client_command},
+                                           ending_case{"sigterm", trigger::signal_term},
+                                           ending_case{"sigint", trigger::signal_int}),
+                         case_name);
+
+class restarting : public ending {};
+
+TEST_P(restarting, runs_the_restart_hook_and_comes_back_fresh) {
+    ASSERT_EQ(remote("alias at_runtime sdump"), no_text());
+    ASSERT_EQ(remote("at_runtime"), ok("0 0 0 1024 768 1"));
+    pid_t before = wm().pid();
+
+    pull("restart");
+    ASSERT_TRUE(hook_reads_fifo(wm(), fifo_));
+    ASSERT_TRUE(wm().wait_ready());
+
+    // The same process, re-executed with the same arguments: its start-up
+    // file is read again, what was defined at run time is gone.
+    EXPECT_EQ(wm().pid(), before);
+    EXPECT_EQ(remote("from_rc"), ok("0 0 0 1024 768 1"));
+    EXPECT_EQ(remote("at_runtime"), fail(": unknown command 'at_runtime'"));
+    EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
+    EXPECT_EQ(wm().stderr_text(), "");
+    // The re-read start-up file armed the quit hook again; disarm it, or the
+    // manager would wait on the FIFO when the fixture stops it.
+    EXPECT_EQ(remote("remhook quit source " + fifo_.string()), no_text());
+}
+
+INSTANTIATE_TEST_SUITE_P(triggers, restarting,
+                         ::testing::Values(ending_case{"remote_restart", trigger::remote_command},
+                                           ending_case{"client_restart", trigger::client_command},
+                                           ending_case{"sighup", trigger::signal_hup}),
+                         case_name);
+
+class lifecycle : public x_test {};
+
+TEST_F(lifecycle, a_restarted_manager_still_holds_the_display) {
+    ASSERT_EQ(remote("restart"), no_text());
+    ASSERT_TRUE(wm().wait_ready());
+    // Another manager is refused, so the restarted one took the redirect again.
+    manager_options o;
+    o.display = server().name();
+    manager second(o);
+    auto status = second.wait_exit(5s);
+    EXPECT_EQ(exit_code(status), 1) << describe_status(status);
+    EXPECT_EQ(second.stderr_text(), "paneward: There can be only ONE.\n");
+}
+
+TEST_F(lifecycle, after_quit_another_manager_can_take_over) {
+    ASSERT_EQ(remote("quit"), no_text());
+    auto status = wm().wait_exit(5s);
+    EXPECT_EQ(exit_code(status), 0) << describe_status(status);
+    manager_options o;
+    o.display = server().name();
+    manager next(o);
+    EXPECT_TRUE(next.wait_ready());
+    expect_manager_exit();
+}
+
+class inherited_signals : public x_test, public ::testing::WithParamInterface<int> {
+  protected:
+    void adjust_manager(manager_options& o) const override { o.ignored_signals = {GetParam()}; }
+};
+
+TEST_P(inherited_signals, a_signal_ignored_at_start_stays_ignored) {
+    ASSERT_EQ(remote("alias before_signal sdump"), no_text());
+    wm().signal(GetParam());
+    // Had the signal been acted on, the next turn of the loop would have quit
+    // or restarted before it ran this request.
+    EXPECT_EQ(remote("before_signal"), ok("0 0 0 1024 768 1"));
+    // The command still ends it (and a manager deaf to SIGTERM needs it).
+    EXPECT_EQ(remote("quit"), no_text());
+    expect_manager_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, inherited_signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });

@@ -1,0 +1,227 @@
+// The remote command channel: what `paneward -c` prints where, long replies,
+// several clients at once, and requests that are vanished or malformed.
+#include "harness.h"
+
+#include <cstdint>
+#include <ctime>
+#include <regex>
+
+using namespace harness;
+
+namespace {
+
+std::string sample_text(std::size_t length) {
+    // Not one repeated character, so that a reordered or shifted piece shows.
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text += static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return text;
+}
+
+} // namespace
+
+class remote_channel : public x_test {};
+
+TEST_F(remote_channel, client_prints_successes_on_stdout_and_failures_on_stderr) {
+    struct output_case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<output_case> cases = {
+        {{"-c", "sdump"}, "0 0 0 1024 768 1\n", ""},
+        // A line that begins with a blank is run as it is.
+        {{"-c", "  sdump"}, "0 0 0 1024 768 1\n", ""},
+        {{"-c", "nosuchcommand"}, "", ": unknown command 'nosuchcommand'\n"},
+        {{"-c", "sselect 9"}, "", "sselect: out of range\n"},
+        // A success whose text is a message still goes to stdout.
+        {{"-c", "unalias nosuch"}, "unalias: alias not found\n", ""},
+        // No output text: nothing is printed at all.
+        {{"-c", "abort"}, "", ""},
+        {{"-c", ""}, "", ""},
+        {{"-c", "   "}, "", ""},
+        // Commands run in the order given, each after the previous reply.
+        {{"-c", "alias first_alias sdump", "-c", "first_alias"}, "0 0 0 1024 768 1\n", ""},
+        {{"-c", "later_alias", "-c", "alias later_alias sdump"},
+         "",
+         ": unknown command 'later_alias'\n"},
+        {{"-c", "sselect 9", "-c", "sdump", "-c", "nosuch"},
+         "0 0 0 1024 768 1\n",
+         "sselect: out of range\n: unknown command 'nosuch'\n"},
+        // -i only changes how the manager runs a command that lacks nothing.
+        {{"-i", "-c", "sdump"}, "0 0 0 1024 768 1\n", ""},
+        {{"--command=sdump"}, "0 0 0 1024 768 1\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        program_result r = client(c.args);
+        EXPECT_EQ(r.exit_code(), 0) << ::testing::PrintToString(r);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(remote_channel, time_prints_the_current_local_time_in_calendar_form) {
+    std::time_t before = std::time(nullptr);
+    program_result r = client({"-c", "time"});
+    std::time_t after = std::time(nullptr);
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.err, "");
+    // "Tue Dec 22 18:04:05 2026": asctime's form without its newline.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        r.out, m,
+        std::regex(
+            R"(((Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
+            R"([ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4})\n)")))
+        << ::testing::PrintToString(r.out);
+    std::tm parsed{};
+    ASSERT_NE(strptime(m[1].str().c_str(), "%a %b %e %H:%M:%S %Y", &parsed), nullptr);
+    parsed.tm_isdst = -1;
+    std::time_t stamp = std::mktime(&parsed);
+    EXPECT_GE(stamp, before - 1);
+    EXPECT_LE(stamp, after + 1);
+}
+
+TEST(remote_channel_alone, a_client_with_no_manager_fails_at_once) {
+    x_server server;
+    program_result r = run_client({"-d", server.name(), "-c", "version"}, 5s);
+    EXPECT_EQ(r.exit_code(), 1) << ::testing::PrintToString(r);
+    EXPECT_LT(r.elapsed, 2s);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+}
+
+TEST_F(remote_channel, long_replies_are_read_whole) {
+    // listhook answers with the stored line, so the reply is as long as the
+    // request: both directions cross the sizes where a fixed buffer would end.
+    for (std::size_t length : {4095u, 4096u, 4097u, 5000u, 70000u}) {
+        SCOPED_TRACE(length);
+        const std::string line = "echo " + sample_text(length);
+        ASSERT_EQ(remote("addhook key " + line), no_text());
+        EXPECT_EQ(remote("listhook key"), ok(line));
+        program_result r = client({"-c", "listhook key"});
+        EXPECT_EQ(r.out, line + "\n");
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(remote("remhook key " + line), no_text());
+    }
+}
+
+TEST_F(remote_channel, clients_at_the_same_time_each_get_their_own_reply) {
+    // Programs started together.
+    std::vector<std::unique_ptr<running_program>> programs;
+    const int count = 6;
+    for (int i = 0; i < count; ++i)
+        programs.push_back(std::make_unique<running_program>(
+            std::vector<std::string>{paneward_binary(), "-d", server().name(), "-c",
+                                     "source /nonexistent/" + std::to_string(i)}));
+    for (int i = 0; i < count; ++i) {
+        program_result r = programs[i]->finish(10s);
+        EXPECT_EQ(r.exit_code(), 0) << ::testing::PrintToString(r);
+        EXPECT_EQ(r.err,
+                  "source: /nonexistent/" + std::to_string(i) + " : No such file or directory\n");
+    }
+
+    // Requests queued from several connections before any is answered.
+    std::vector<display_ptr> connections;
+    std::vector<std::unique_ptr<remote_request>> requests;
+    for (int i = 0; i < 20; ++i) {
+        if (i < 4)
+            connections.push_back(server().open());
+        Display* d = connections[i % 4].get();
+        requests.push_back(std::make_unique<remote_request>(
+            d, DefaultRootWindow(d), "source /nonexistent/" + std::to_string(i)));
+    }
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(requests[i]->wait_reply(), fail("source: /nonexistent/" + std::to_string(i) +
+                                                  " : No such file or directory"))
+            << "request " << i;
+}
+
+TEST_F(remote_channel, queue_entries_without_a_readable_request_are_skipped) {
+    struct bogus_case {
+        std::string name;
+        std::function<Window()> make; // the id to queue
+    };
+    // Kept alive for the duration of the test.
+    std::vector<std::unique_ptr<remote_request>> keep;
+    const std::vector<bogus_case> cases = {
+        {"a request window destroyed before it was read",
+         [&] {
+             auto r =
+                 std::make_unique<remote_request>(dpy(), root(), command_property("nosuch"), false);
+             Window id = r->window();
+             r->destroy();
+             return id;
+         }},
+        {"a window that never had a command",
+         [&] {
+             keep.push_back(std::make_unique<remote_request>(dpy(), root(), std::nullopt, false));
+             return keep.back()->window();
+         }},
+        {"the id None", [] { return Window(None); }},
+        {"the root window", [&] { return root(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Window ids[] = {c.make(), c.make()};
+        append_request_queue(dpy(), root(), ids);
+        // The real request comes after the bogus ones in the same queue.
+        EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
+        ASSERT_TRUE(wm().alive()) << wm().stderr_text();
+    }
+}
+
+TEST_F(remote_channel, malformed_requests_neither_crash_nor_block_the_manager) {
+    using namespace std::string_literals;
+    struct malformed_case {
+        std::string name;
+        raw_property command;
+    };
+    const std::vector<malformed_case> cases = {
+        {"empty", {XA_STRING, 8, ""}},
+        {"flag byte only", {XA_STRING, 8, "\0"s}},
+        {"no terminating zero", {XA_STRING, 8, "\0sdump"s}},
+        {"flag byte neither 0 nor 1", {XA_STRING, 8, "\x07sdump\0"s}},
+        {"text after the terminating zero", {XA_STRING, 8, "\0sdump\0garbage"s}},
+        {"not text at all", {XA_STRING, 8, "\xff\xfe\x01\x80"s}},
+        {"type INTEGER", {XA_INTEGER, 8, "\0sdump\0"s}},
+        {"format 16", {XA_STRING, 16, "\0sdump\0\0"s}},
+        {"format 32", {XA_STRING, 32, "\0sdump\0\0"s}},
+        {"a long line without terminator", {XA_STRING, 8, "\0"s + std::string(100000, 'x')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remote_request hostile(dpy(), root(), c.command);
+        // Queued behind the hostile one, so its answer means the hostile one
+        // has been dealt with, whatever the manager made of it.
+        EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
+        ASSERT_TRUE(wm().alive()) << wm().stderr_text();
+    }
+}
+
+TEST_F(remote_channel, the_manager_consumes_what_it_has_read) {
+    remote_request first(dpy(), root(), "unalias nosuch");
+    remote_request second(dpy(), root(), "sdump");
+    EXPECT_EQ(second.wait_reply(), ok("0 0 0 1024 768 1"));
+    EXPECT_EQ(first.wait_reply(), ok("unalias: alias not found"));
+    // Each request's command is taken off its window, and the queue on the
+    // root is gone once every entry has been read.
+    for (const remote_request* r : {&first, &second})
+        EXPECT_EQ(read_property(dpy(), r->window(), intern(dpy(), "PW_COMMAND")), std::nullopt);
+    EXPECT_EQ(read_property(dpy(), root(), intern(dpy(), "PW_COMMAND_REQUEST")), std::nullopt);
+}
+
+TEST_F(remote_channel, one_append_of_several_entries_runs_them_all_in_order) {
+    // A client may queue several windows with a single property change; the
+    // one notification that follows must run every entry.
+    remote_request first(dpy(), root(), command_property("alias queued_pair sdump"), false);
+    remote_request second(dpy(), root(), command_property("queued_pair"), false);
+    const std::uint32_t ids[] = {static_cast<std::uint32_t>(first.window()),
+                                 static_cast<std::uint32_t>(second.window())};
+    XChangeProperty(dpy(), root(), intern(dpy(), "PW_COMMAND_REQUEST"), XA_WINDOW, 8,
+                    PropModeAppend, reinterpret_cast<const unsigned char*>(ids), sizeof ids);
+    XFlush(dpy());
+    EXPECT_EQ(first.wait_reply(), no_text());
+    EXPECT_EQ(second.wait_reply(), ok("0 0 0 1024 768 1"));
+}
