@@ -7,6 +7,11 @@
 
 #include "commands/actions.h"
 #include "commands/hooks.h"
+#include "core/state.h"
+#include "frames/focus.h"
+#include "groups/group.h"
+#include "windows/window.h"
+#include "commands/keymaps.h"
 
 namespace {
 
@@ -34,6 +39,12 @@ completion_source source_of(arg_kind kind) {
         return command_candidates;
     case arg_kind::hook_ref:
         return hook_candidates;
+    case arg_kind::window_ref:
+        return window_candidates;
+    case arg_kind::group_ref:
+        return group_candidates;
+    case arg_kind::keymap_ref:
+        return keymap_candidates;
     default:
         return no_candidates;
     }
@@ -70,6 +81,38 @@ static int leading_number(const std::string& text) {
 
 std::vector<std::string> no_candidates(const std::string&) { return {}; }
 
+static bool all_decimal_digits(const std::string& text) {
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The window of the current group's member with the number `text` spells
+// (an empty text is 0; one too large to hold reads as the largest number,
+// which no member has).
+static managed_window* current_group_member_window(const std::string& text) {
+    if (!wm.active_group)
+        return nullptr;
+    struct group_member* m = lookup_member_by_number(*wm.active_group, leading_number(text));
+    return m ? m->window : nullptr;
+}
+
+std::vector<std::string> window_candidates(const std::string&) {
+    std::vector<std::string> names;
+    if (wm.active_group)
+        for (struct group_member& m : each<struct group_member>(wm.active_group->numbered_members))
+            names.emplace_back(window_display_name(m.window));
+    return names;
+}
+
+std::vector<std::string> group_candidates(const std::string&) {
+    std::vector<std::string> names;
+    for (window_group& g : each<window_group>(wm.all_groups))
+        names.push_back(g.name ? *g.name : format_alloc("%d", g.number));
+    return names;
+}
+
 std::vector<std::string> command_candidates(const std::string&) {
     std::vector<std::string> names;
     for (const alias_entry& a : alias_table)
@@ -83,6 +126,9 @@ std::vector<std::string> command_candidates(const std::string&) {
 
 std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string* word,
                                         command_arg& out) {
+    // A missing frame is chosen by labels and a key, never by a prompt.
+    if (spec.kind == arg_kind::frame_ref)
+        return read_frame_arg(word, out);
     std::string text;
     if (word) {
         text = *word;
@@ -106,6 +152,28 @@ std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string*
         out.gravity = parse_gravity(text.c_str());
         if (!out.gravity)
             return make_result(false, "bad gravity '%s'", text.c_str());
+        return std::nullopt;
+    case arg_kind::keymap_ref:
+        out.keymap_value = keymap_by_name(text);
+        if (!out.keymap_value)
+            return make_result(false, "unknown keymap '%s'", text.c_str());
+        return std::nullopt;
+    case arg_kind::key_desc:
+        if (auto failure = parse_keydesc(text.c_str(), out.key))
+            return failure;
+        return std::nullopt;
+    case arg_kind::window_ref:
+        // A number names a member of the current group, anything else a
+        // window by the start of its name; no such window ends the command quietly.
+        out.window = all_decimal_digits(text) ? current_group_member_window(text)
+                                              : lookup_window_by_name_prefix(text.c_str());
+        if (!out.window)
+            return make_result(true);
+        return std::nullopt;
+    case arg_kind::group_ref:
+        out.group = lookup_group(text.c_str());
+        if (!out.group)
+            return make_result(false, "unknown group '%s'", text.c_str());
         return std::nullopt;
     case arg_kind::hook_ref:
         out.hook = find_hook(text);

@@ -1,4 +1,4 @@
-// General commands: version, time, quit and restart.
+// General commands: version, time, quit, restart and rudeness.
 #include <ctime>
 #include <string>
 
@@ -30,5 +30,25 @@ cmd_result cmd_quit(bool, const command_args&) {
 
 cmd_result cmd_restart(bool, const command_args&) {
     wm.restart_requested = 1;
+    return make_result(true);
+}
+
+// The four rudeness flags as one level: raise-transient 1, raise-normal 2,
+// show-new-transient 4, show-new-normal 8.
+cmd_result cmd_rudeness(bool, const command_args& args) {
+    rudeness_flags& r = wm.rudeness;
+    if (args.empty()) {
+        int level = (r.raise_transient ? 1 : 0) | (r.raise_normal ? 2 : 0) |
+                    (r.show_new_transient ? 4 : 0) | (r.show_new_normal ? 8 : 0);
+        return make_result(true, "%d", level);
+    }
+    int level = args[0].number;
+    if (level < 0 || level > 15)
+        return make_result(false, "rudeness: invalid level '%s'",
+                           args[0].text ? args[0].text->c_str() : "");
+    r.raise_transient = level & 1;
+    r.raise_normal = level & 2;
+    r.show_new_transient = level & 4;
+    r.show_new_normal = level & 8;
     return make_result(true);
 }

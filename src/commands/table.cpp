@@ -4,8 +4,23 @@
 #include <iterator>
 
 cmd_result cmd_abort(bool, const command_args&);
+cmd_result cmd_groups(bool, const command_args&);
+cmd_result cmd_rudeness(bool, const command_args&);
 cmd_result cmd_addhook(bool, const command_args&);
 cmd_result cmd_alias(bool, const command_args&);
+cmd_result cmd_definekey(bool, const command_args&);
+cmd_result cmd_undefinekey(bool, const command_args&);
+cmd_result cmd_delkmap(bool, const command_args&);
+cmd_result cmd_escape(bool, const command_args&);
+cmd_result cmd_help(bool, const command_args&);
+cmd_result cmd_link(bool, const command_args&);
+cmd_result cmd_meta(bool, const command_args&);
+cmd_result cmd_newkmap(bool, const command_args&);
+cmd_result cmd_readkey(bool, const command_args&);
+cmd_result cmd_describekey(bool, const command_args&);
+cmd_result cmd_echo(bool, const command_args&);
+cmd_result cmd_lastmsg(bool, const command_args&);
+cmd_result cmd_windows(bool, const command_args&);
 cmd_result cmd_listhook(bool, const command_args&);
 cmd_result cmd_nextscreen(bool, const command_args&);
 cmd_result cmd_prevscreen(bool, const command_args&);
@@ -19,6 +34,27 @@ cmd_result cmd_unalias(bool, const command_args&);
 cmd_result cmd_version(bool, const command_args&);
 cmd_result cmd_sdump(bool, const command_args&);
 
+cmd_result cmd_curframe(bool, const command_args&);
+cmd_result cmd_fdump(bool, const command_args&);
+cmd_result cmd_focus(bool, const command_args&);
+cmd_result cmd_focusprev(bool, const command_args&);
+cmd_result cmd_focusdown(bool, const command_args&);
+cmd_result cmd_focuslast(bool, const command_args&);
+cmd_result cmd_focusleft(bool, const command_args&);
+cmd_result cmd_focusright(bool, const command_args&);
+cmd_result cmd_focusup(bool, const command_args&);
+cmd_result cmd_frestore(bool, const command_args&);
+cmd_result cmd_fselect(bool, const command_args&);
+cmd_result cmd_hsplit(bool, const command_args&);
+cmd_result cmd_only(bool, const command_args&);
+cmd_result cmd_remove(bool, const command_args&);
+cmd_result cmd_resize(bool, const command_args&);
+cmd_result cmd_shrink(bool, const command_args&);
+cmd_result cmd_vsplit(bool, const command_args&);
+cmd_result cmd_dedicate(bool, const command_args&);
+cmd_result cmd_sfdump(bool, const command_args&);
+cmd_result cmd_undo(bool, const command_args&);
+
 namespace {
 
 using k = arg_kind;
@@ -27,18 +63,54 @@ constexpr command_entry command_table[] = {
     {"abort", cmd_abort, 0, 0, 0, {}},
     {"addhook", cmd_addhook, 2, 2, 2, {{k::hook_ref, "Hook: "}, {k::rest_of_line, "Command: "}}},
     {"alias", cmd_alias, 2, 2, 2, {{k::word, "Alias: "}, {k::rest_of_line, "Command: "}}},
+    {"curframe", cmd_curframe, 0, 0, 0, {}},
+    {"definekey", cmd_definekey, 3, 3, 3,
+     {{k::keymap_ref, "Keymap: "}, {k::key_desc, "Key: "}, {k::rest_of_line, "Command: "}}},
+    {"undefinekey", cmd_undefinekey, 2, 2, 2, {{k::keymap_ref, "Keymap: "}, {k::key_desc, "Key: "}}},
+    {"delkmap", cmd_delkmap, 1, 1, 1, {{k::keymap_ref, "Keymap: "}}},
+    {"echo", cmd_echo, 1, 1, 1, {{k::raw_text, "Echo: "}}},
+    {"escape", cmd_escape, 1, 1, 1, {{k::key_desc, "Key: "}}},
+    {"fdump", cmd_fdump, 1, 0, 0, {{k::number, ""}}},
+    {"focus", cmd_focus, 0, 0, 0, {}},
+    {"focusprev", cmd_focusprev, 0, 0, 0, {}},
+    {"focusdown", cmd_focusdown, 0, 0, 0, {}},
+    {"focuslast", cmd_focuslast, 0, 0, 0, {}},
+    {"focusleft", cmd_focusleft, 0, 0, 0, {}},
+    {"focusright", cmd_focusright, 0, 0, 0, {}},
+    {"focusup", cmd_focusup, 0, 0, 0, {}},
+    {"frestore", cmd_frestore, 1, 1, 1, {{k::rest_of_line, "Frames: "}}},
+    {"fselect", cmd_fselect, 1, 1, 1, {{k::frame_ref, ""}}},
+    {"groups", cmd_groups, 0, 0, 0, {}},
+    {"help", cmd_help, 1, 0, 0, {{k::keymap_ref, "Keymap: "}}},
+    {"hsplit", cmd_hsplit, 1, 0, 0, {{k::word, "Split: "}}},
+    {"lastmsg", cmd_lastmsg, 0, 0, 0, {}},
+    {"link", cmd_link, 2, 1, 1, {{k::word, "Key: "}, {k::keymap_ref, "Keymap: "}}},
     {"listhook", cmd_listhook, 1, 1, 1, {{k::hook_ref, "Hook: "}}},
+    {"meta", cmd_meta, 1, 0, 0, {{k::key_desc, "key: "}}},
+    {"newkmap", cmd_newkmap, 1, 1, 1, {{k::word, "Keymap: "}}},
     {"nextscreen", cmd_nextscreen, 0, 0, 0, {}},
+    {"only", cmd_only, 0, 0, 0, {}},
     {"prevscreen", cmd_prevscreen, 0, 0, 0, {}},
     {"quit", cmd_quit, 0, 0, 0, {}},
+    {"readkey", cmd_readkey, 1, 1, 1, {{k::keymap_ref, "Keymap: "}}},
     {"remhook", cmd_remhook, 2, 2, 2, {{k::hook_ref, "Hook: "}, {k::rest_of_line, "Command: "}}},
+    {"remove", cmd_remove, 0, 0, 0, {}},
+    {"resize", cmd_resize, 2, 0, 2, {{k::number, ""}, {k::number, ""}}},
     {"restart", cmd_restart, 0, 0, 0, {}},
+    {"rudeness", cmd_rudeness, 1, 0, 0, {{k::number, "Rudeness: "}}},
+    {"shrink", cmd_shrink, 0, 0, 0, {}},
     {"source", cmd_source, 1, 1, 1, {{k::rest_of_line, "File: "}}},
     {"sselect", cmd_sselect, 1, 1, 1, {{k::number, "Screen: "}}},
     {"time", cmd_time, 0, 0, 0, {}},
     {"unalias", cmd_unalias, 1, 1, 1, {{k::word, "Alias: "}}},
     {"version", cmd_version, 0, 0, 0, {}},
+    {"vsplit", cmd_vsplit, 1, 0, 0, {{k::word, "Split: "}}},
+    {"windows", cmd_windows, 1, 0, 0, {{k::rest_of_line, ""}}},
+    {"dedicate", cmd_dedicate, 1, 0, 0, {{k::number, ""}}},
+    {"describekey", cmd_describekey, 1, 1, 1, {{k::keymap_ref, "Keymap: "}}},
     {"sdump", cmd_sdump, 0, 0, 0, {}},
+    {"sfdump", cmd_sfdump, 0, 0, 0, {}},
+    {"undo", cmd_undo, 0, 0, 0, {}},
 };
 
 } // namespace

@@ -14,16 +14,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bar/bar.h"
 #include "commands/actions.h"
 #include "commands/hooks.h"
+#include "commands/keymaps.h"
 #include "core/state.h"
 #include "events/events.h"
 #include "events/remote.h"
+#include "frames/focus.h"
 #include "frames/frame.h"
+#include "frames/layout.h"
+#include "frames/undo.h"
+#include "groups/group.h"
+#include "windows/manage.h"
+#include "windows/window.h"
 #include "windows/number.h"
 
 namespace {
@@ -182,21 +191,33 @@ void install_signal_handlers() {
     set_signal_action(SIGCHLD, on_child);
 }
 
+// Interns a batch of atoms in one round trip, creating the missing ones.
+void intern_atom_batch(std::initializer_list<std::pair<const char*, Atom*>> atoms) {
+    std::vector<char*> names;
+    for (const auto& a : atoms)
+        names.push_back(const_cast<char*>(a.first));
+    std::vector<Atom> values(names.size(), None);
+    XInternAtoms(wm.display, names.data(), static_cast<int>(names.size()), False, values.data());
+    std::size_t i = 0;
+    for (const auto& a : atoms)
+        *a.second = values[i++];
+}
+
 void intern_atoms(bool manager_mode) {
-    Display* d = wm.display;
-    wm.pw_command = XInternAtom(d, "PW_COMMAND", False);
-    wm.pw_command_request = XInternAtom(d, "PW_COMMAND_REQUEST", False);
-    wm.pw_command_result = XInternAtom(d, "PW_COMMAND_RESULT", False);
-    wm.pw_selection = XInternAtom(d, "PW_SELECTION", False);
-    if (!manager_mode)
+    if (!manager_mode) {
+        intern_atom_batch({{"PW_COMMAND", &wm.pw_command},
+                           {"PW_COMMAND_REQUEST", &wm.pw_command_request},
+                           {"PW_COMMAND_RESULT", &wm.pw_command_result},
+                           {"PW_SELECTION", &wm.pw_selection}});
         return;
-    wm.wm_name = XInternAtom(d, "WM_NAME", False);
-    wm.wm_state_atom = XInternAtom(d, "WM_STATE", False);
-    wm.wm_change_state = XInternAtom(d, "WM_CHANGE_STATE", False);
-    wm.wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-    wm.wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    wm.wm_take_focus = XInternAtom(d, "WM_TAKE_FOCUS", False);
-    wm.wm_colormap_windows = XInternAtom(d, "WM_COLORMAP_WINDOWS", False);
+    }
+    intern_atom_batch({{"WM_NAME", &wm.wm_name},
+                       {"WM_STATE", &wm.wm_state_atom},
+                       {"WM_CHANGE_STATE", &wm.wm_change_state},
+                       {"WM_PROTOCOLS", &wm.wm_protocols},
+                       {"WM_DELETE_WINDOW", &wm.wm_delete_window},
+                       {"WM_TAKE_FOCUS", &wm.wm_take_focus},
+                       {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows}});
 }
 
 void run_file(std::FILE* file) {
@@ -227,6 +248,20 @@ void run_startup_files(const std::optional<std::string>& file) {
         run_file(f);
 }
 
+// "Welcome ...", naming the prefix key and the key of "help root".
+void show_welcome_message() {
+    std::string prefix = describe_key(wm.prefix_keysym, wm.prefix_modifiers);
+    std::string help = ":help";
+    if (keymap* root = keymap_by_name("root"))
+        if (bound_key* k = find_binding_by_command("help root", *root)) {
+            help = describe_key(k->keysym, k->modifiers);
+            if (help == "question")
+                help = "?";
+        }
+    show_marked_format(0, 0, "Welcome to paneward! Hit `%s %s' for help.", prefix.c_str(),
+                       help.c_str());
+}
+
 void restart_program() {
     std::vector<char*> argv;
     for (std::string& a : wm.saved_argv)
@@ -242,7 +277,10 @@ void restart_program() {
 
 void process_signal_counters() {
     if (wm.alarm_pending > 0) {
-        // The bar and the frame indicators arrive with their own modules.
+        if (wm.set.msgwait > 0)
+            for (int i = 0; i < wm.screen_count; ++i)
+                close_bar(wm.screens[i]);
+        clear_frame_indicators();
         wm.alarm_pending = 0;
     }
     if (wm.children_exited > 0)
@@ -286,7 +324,9 @@ void drain_wake_pipe() {
             XEvent event;
             XNextEvent(wm.display, &event);
             dispatch_event(event);
-            XSync(wm.display, False);
+            // Most events change nothing on the server; only a handler that
+            // sent requests needs the round trip that waits for them.
+            sync_with_server();
         }
     }
 }
@@ -320,13 +360,18 @@ void run_command_file(std::FILE* file) {
 
 void release_all() {
     Display* d = wm.display;
+    free_all_keymaps();
     release_aliases();
+    drop_last_message();
+    destroy_all_groups();
+    release_window_records();
     number_pool_free(wm.window_numbers);
     wm.window_numbers = nullptr;
     for (int i = 0; i < wm.screen_count; ++i)
         release_screen(wm.screens[i]);
     wm.screens.reset();
     wm.screen_count = 0;
+    drop_all_undo();
     number_pool_free(wm.frame_numbers);
     wm.frame_numbers = nullptr;
     wm.xinerama_heads.clear();
@@ -388,6 +433,9 @@ int paneward_main(int argc, char** argv) {
         return 1;
     }
 
+    // 11. Groups: "default" is current.
+    setup_groups();
+
     // 12. Window numbers.
     wm.window_numbers = number_pool_new();
 
@@ -398,14 +446,27 @@ int paneward_main(int argc, char** argv) {
     // 15. One frame per screen.
     init_all_frames();
 
-    // 19. The current screen.
+    // 16. Which Mod bits carry Meta, Alt, Super, Hyper and the locks.
+    refresh_modifier_masks();
+
+    // 18. The keymaps top and root, the prefix key, the default bindings and aliases.
+    bind_default_keys();
+
+    // 19. The current screen, and the windows already there.
     wm.current_screen_number = opts.screen.value_or(0);
+    for (int i = 0; i < wm.screen_count; ++i)
+        adopt_existing_windows(wm.screens[i]);
 
     // 20. The start-up file.
     run_startup_files(opts.file);
 
+    // 21.
+    if (wm.set.startup_message)
+        show_welcome_message();
+
     // 22. With no window focused the key window takes the keyboard.
-    set_window_focus(current_screen().key_win);
+    if (!focused_window())
+        set_window_focus(current_screen().key_win);
 
     // 23.
     event_loop();

@@ -8,13 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "bar/keyboard.h"
 #include "core/list.h"
 #include "screens/screen.h"
 
 struct number_pool;
 struct window_group;
+struct managed_window;
 
 struct settings {
     int wingravity;
@@ -93,17 +96,27 @@ struct wm_state {
     number_pool* window_numbers = nullptr;
     int focus_counter = 1;
     std::vector<std::string> unmanaged_names;
+    std::unordered_map<Window, managed_window*> windows_by_xid;  // both lists, by xid
 
     // Groups (groups/).
     list_link all_groups;
     window_group* active_group = nullptr;
     number_pool* group_numbers = nullptr;
 
-    // Frames (frames/): add layout and undo state here.
+    // Frames (frames/): the undo stack of frame_snapshot records, newest first.
+    list_link undo_stack;
+    int undo_count = 0;
 
-    // Message bar (bar/): add the last message and its marks here.
+    // Message bar (bar/): the last text shown, with its clamped marks, for `lastmsg`.
+    std::optional<std::string> last_message;
+    int last_mark_start = 0;
+    int last_mark_end = 0;
 
-    // Keys (bar/keyboard, commands/keymaps): add keymaps and modifier masks here.
+    // Keys (bar/keyboard, commands/keymaps).
+    modifier_masks modifiers;  // X bits of Meta, Alt, Super, Hyper and the locks
+    list_link keymaps;         // top, root, then those made by newkmap
+    KeySym prefix_keysym = 0;  // the prefix key, program modifiers
+    unsigned int prefix_modifiers = 0;
 };
 
 extern wm_state wm;

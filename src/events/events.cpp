@@ -1,20 +1,312 @@
 // Event dispatch: turning X events into window-management actions.
 #include "events/events.h"
 
-#include "core/state.h"
-#include "events/remote.h"
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
-static void property_changed(XPropertyEvent& e) {
-    if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
-        run_remote_requests(e.window);
+#include <iterator>
+
+#include "bar/bar.h"
+#include "bar/keyboard.h"
+#include "commands/keymaps.h"
+#include "core/globals.h"
+#include "core/state.h"
+#include "events/keys.h"
+#include "events/remote.h"
+#include "frames/focus.h"
+#include "frames/frame.h"
+#include "frames/layout.h"
+#include "groups/group.h"
+#include "screens/screen.h"
+#include "windows/manage.h"
+#include "windows/window.h"
+
+namespace {
+
+// A record in mapped_windows (normal or iconic), or null.
+managed_window* lookup_mapped_window(Window xid) {
+    managed_window* w = lookup_window_by_xid(xid);
+    return w && w->state != WithdrawnState ? w : nullptr;
 }
 
-void dispatch_event(XEvent& event) {
-    switch (event.type) {
-    case PropertyNotify:
-        property_changed(event.xproperty);
+bool may_raise(const managed_window& w) {
+    return w.transient ? wm.rudeness.raise_transient : wm.rudeness.raise_normal;
+}
+
+bool may_show_new(const managed_window& w) {
+    return w.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
+}
+
+void report_raise_request(const managed_window& w) {
+    if (w.transient)
+        show_marked_format(0, 0, "Raise request from transient window %d (%s)", w.number,
+                           window_display_name(&w));
+    else
+        show_marked_format(0, 0, "Raise request from window %d (%s)", w.number,
+                           window_display_name(&w));
+}
+
+// A shown window went away: its frame shows the most recent hidden window (or
+// nothing), keeps the focus if it had it, and the window is withdrawn.
+void withdraw_shown_window(managed_window& w) {
+    if (frame* f = frame_showing_window(w)) {
+        const int number = f->number;
+        refill_frame(*f);
+        screen_info& s = *w.screen;
+        if (number == s.current_frame_number && &s == &current_screen())
+            if (frame* again = screen_frame_by_number(s, number))
+                make_frame_current(*again);
+    }
+    return_to_withdrawn(w);
+}
+
+void window_created(XCreateWindowEvent& e) {
+    if (e.override_redirect)
+        return;
+    screen_info* s = screen_of_event_root(e.parent);
+    if (!s)
+        return;
+    if (lookup_window_by_xid(e.window) || is_manager_window(e.window, *s))
+        return;
+    // The client's names, hints and geometry are read when it maps the
+    // window (map_managed_window reads them all afresh then, as they may have
+    // changed meanwhile); a withdrawn record shows them nowhere, so reading
+    // them here too would only double the round trips of every new window.
+    create_window_record(*s, e.window);
+}
+
+void map_requested(XMapRequestEvent& e) {
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (!w) {
+        XMapWindow(wm.display, e.window);
+        return;
+    }
+    switch (w->state) {
+    case WithdrawnState:
+        if (name_is_unmanaged(w->xid))
+            XMapWindow(wm.display, w->xid);
+        else
+            map_managed_window(*w);
+        break;
+    case IconicState:
+        if (w->focus_stamp == 0) {
+            if (may_show_new(*w))
+                activate_window(w);
+        } else if (may_raise(*w)) {
+            activate_window(w);
+        } else {
+            report_raise_request(*w);
+        }
         break;
     default:
         break;
     }
+}
+
+constexpr unsigned long geometry_bits = CWX | CWY | CWWidth | CWHeight | CWBorderWidth;
+
+XWindowChanges requested_changes(const XConfigureRequestEvent& e) {
+    XWindowChanges c{};
+    c.x = e.x;
+    c.y = e.y;
+    c.width = e.width;
+    c.height = e.height;
+    c.border_width = e.border_width;
+    return c;
+}
+
+void configure_requested(XConfigureRequestEvent& e) {
+    Display* d = wm.display;
+    managed_window* w = lookup_window_by_xid(e.window);
+    XWindowChanges changes = requested_changes(e);
+    const unsigned int geometry = static_cast<unsigned int>(e.value_mask & geometry_bits);
+    if (!w) {
+        XConfigureWindow(d, e.window, geometry, &changes);
+        return;
+    }
+    if ((e.value_mask & CWStackMode) && e.detail == Above && w->state != WithdrawnState) {
+        if (!may_raise(*w)) {
+            if (w != focused_window())
+                report_raise_request(*w);
+        } else if (w->state == IconicState) {
+            activate_window(w);
+        } else if (w->state == NormalState && frame_showing_window(*w)) {
+            bring_window_forward(*w);
+        }
+    }
+    if (e.value_mask & CWBorderWidth)
+        w->border = e.border_width;
+    if (e.value_mask & CWWidth)
+        w->width = e.width;
+    if (e.value_mask & CWHeight)
+        w->height = e.height;
+    // The request is in root coordinates, the record in its screen's.
+    if (e.value_mask & CWX)
+        w->x = e.x - w->screen->x;
+    if (e.value_mask & CWY)
+        w->y = e.y - w->screen->y;
+    if (geometry) {
+        XConfigureWindow(d, w->xid, geometry, &changes);
+        XSync(d, False);
+        if (w->state == NormalState)
+            fit_window_to_frame(w);
+    }
+}
+
+void window_unmapped(XUnmapEvent& e) {
+    // The copy reported to the root's substructure selection is ignored;
+    // the manager's own unmaps of hidden windows come only that way.
+    if (e.event != e.window && !e.send_event)
+        return;
+    managed_window* w = lookup_mapped_window(e.window);
+    if (!w)
+        return;
+    screen_info& s = *w->screen;
+    if (w->state == NormalState)
+        withdraw_shown_window(*w);
+    else if (w->state == IconicState && e.send_event)
+        return_to_withdrawn(*w);
+    redraw_window_list(s);
+}
+
+void window_destroyed(XDestroyWindowEvent& e) {
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (!w)
+        return;
+    screen_info& s = *w->screen;
+    if (w->state == IconicState)
+        return_to_withdrawn(*w);
+    else if (w->state == NormalState)
+        withdraw_shown_window(*w);
+    forget_window(*w);
+    // The list on the bar must not keep showing a window that is gone.
+    redraw_window_list(s);
+}
+
+// A client asks to be iconified. Its frame shows the most recent hidden
+// window instead, or nothing.
+void iconify_requested(managed_window& w) {
+    screen_info& s = *w.screen;
+    frame* shown_in = frame_showing_window(w);
+    if (shown_in && shown_in->number != s.current_frame_number) {
+        // Shown in another frame than the current one: that frame changes,
+        // and the focus stays where it is.
+        refill_frame(*shown_in);
+        if (!frame_showing_window(w) && w.state == NormalState)
+            conceal_window(w);
+        redraw_window_list(s);
+        return;
+    }
+    if (managed_window* next = recent_hidden_window(*wm.active_group, s))
+        activate_window(next);
+    else if (frame* f = screen_frame_by_number(s, s.current_frame_number))
+        empty_frame(*f);
+}
+
+void client_message(XClientMessageEvent& e) {
+    if (e.message_type != wm.wm_change_state)
+        return;
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (!w)
+        return;
+    if (e.format == 32 && e.data.l[0] == IconicState) {
+        if (w->state == NormalState)
+            iconify_requested(*w);
+        return;
+    }
+    report_error("Non-standard WM_CHANGE_STATE format\n");
+}
+
+void property_changed(XPropertyEvent& e) {
+    // Remote requests come first: they arrive on a root, never on a client.
+    if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
+        run_remote_requests(e.window);
+    if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR)
+        return;
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (!w)
+        return;
+    switch (e.atom) {
+    case XA_WM_NORMAL_HINTS:
+        refresh_size_hints(*w);
+        if (w->state == NormalState)
+            fit_window_to_frame(w);
+        break;
+    case XA_WM_NAME:
+        refresh_client_names(*w);
+        redraw_window_list(*w->screen);
+        break;
+    case XA_WM_TRANSIENT_FOR:
+        read_transient_hint(*w);
+        break;
+    default:
+        break;
+    }
+}
+
+void colormap_changed(XColormapEvent& e) {
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (!w)
+        return;
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(wm.display, w->xid, &attr))
+        return;
+    w->colormap = attr.colormap;
+    if (w == focused_window())
+        XInstallColormap(wm.display, w->colormap);
+}
+
+void focus_changed(XFocusChangeEvent& e) {
+    // A grab (ours or a client's) took the keys: put the grabs of `top` back.
+    if (e.mode != NotifyGrab)
+        return;
+    if (managed_window* w = lookup_window_by_xid(e.window))
+        grab_top_keymap_keys(w->xid);
+}
+
+void mapping_changed(XMappingEvent& e) {
+    release_top_keymap_keys_everywhere();
+    if (e.request == MappingModifier) {
+        refresh_modifier_masks();
+        XRefreshKeyboardMapping(&e);
+    } else if (e.request == MappingKeyboard) {
+        XRefreshKeyboardMapping(&e);
+    }
+    grab_top_keymap_keys_everywhere();
+}
+
+using event_handler = void (*)(XEvent&);
+
+struct event_entry {
+    int type;
+    event_handler handler;
+};
+
+// The primary selection is not served yet: SelectionRequest and
+// SelectionClear fall through to the ignored events until it is.
+constexpr event_entry event_table[] = {
+    {KeyPress, [](XEvent& e) { key_press(e.xkey); }},
+    {FocusIn, [](XEvent& e) { focus_changed(e.xfocus); }},
+    {FocusOut, [](XEvent& e) { focus_changed(e.xfocus); }},
+    {CreateNotify, [](XEvent& e) { window_created(e.xcreatewindow); }},
+    {DestroyNotify, [](XEvent& e) { window_destroyed(e.xdestroywindow); }},
+    {UnmapNotify, [](XEvent& e) { window_unmapped(e.xunmap); }},
+    {MapRequest, [](XEvent& e) { map_requested(e.xmaprequest); }},
+    {ConfigureRequest, [](XEvent& e) { configure_requested(e.xconfigurerequest); }},
+    {PropertyNotify, [](XEvent& e) { property_changed(e.xproperty); }},
+    {ColormapNotify, [](XEvent& e) { colormap_changed(e.xcolormap); }},
+    {ClientMessage, [](XEvent& e) { client_message(e.xclient); }},
+    {MappingNotify, [](XEvent& e) { mapping_changed(e.xmapping); }},
+};
+
+} // namespace
+
+void dispatch_event(XEvent& event) {
+    for (const event_entry& entry : event_table)
+        if (entry.type == event.type) {
+            entry.handler(event);
+            return;
+        }
+    // Everything else (MapNotify, ConfigureNotify, Expose, pointer events,
+    // KeyRelease, ...) is of no interest.
 }

@@ -1,15 +1,268 @@
-// Moving the current frame between frames and screens.
+// Frame focus: the current frame, moving between frames, the indicator and frame selection.
 #include "frames/focus.h"
 
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bar/bar.h"
+#include "bar/keyboard.h"
+#include "commands/actions.h"
+#include "commands/hooks.h"
 #include "core/state.h"
 #include "frames/frame.h"
+#include "frames/layout.h"
+#include "windows/window.h"
 
 void make_frame_current(frame& f) {
+    screen_info& old_screen = current_screen();
+    const int old_number = old_screen.current_frame_number;
     screen_info* found = find_frame_screen(f);
     if (!found)
         return;
     screen_info& s = *found;
+
+    managed_window* win = f.window_number < 0 ? nullptr : lookup_window_by_number(f.window_number);
+    managed_window* previous = focused_window();
+    focus_window_client(win, previous);
+    frame_touch(f);
     s.current_frame_number = f.number;
     wm.current_screen_number = s.head_number;
-    frame_touch(f);
+    refresh_bar(s);
+
+    const int number = f.number;
+    if ((old_number != s.current_frame_number && screen_frame_count(s) > 1) || &s != &old_screen) {
+        show_current_frame_indicator();
+        // The hook may change the layout; the frame is looked up again after it.
+        run_hook("switchframe");
+    }
+    frame* now = screen_frame_by_number(s, number);
+    if (now && now->window_number == -1)
+        set_window_focus(s.key_win);
+}
+
+frame* next_frame(frame* f) {
+    if (!f)
+        return nullptr;
+    screen_info* s = find_frame_screen(*f);
+    if (!s)
+        return nullptr;
+    if (frame* n = list_next_entry(*f, s->frame_list))
+        return n;
+    return each<frame>(s->frame_list).first();
+}
+
+frame* prev_frame(frame* f) {
+    if (!f)
+        return nullptr;
+    screen_info* s = find_frame_screen(*f);
+    if (!s)
+        return nullptr;
+    if (frame* p = list_prev_entry(*f, s->frame_list))
+        return p;
+    return each<frame>(s->frame_list).last();
+}
+
+namespace {
+
+bool within(int low, int v, int high) {
+    return low <= v && v < high;
+}
+
+// The first frame of f's screen, in list order, that `match` accepts.
+template <typename Match> frame* first_neighbour(frame& f, Match match) {
+    screen_info* s = find_frame_screen(f);
+    if (!s)
+        return nullptr;
+    for (frame& c : each<frame>(s->frame_list))
+        if (&c != &f && match(c))
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+frame* neighbour_above(frame& f) {
+    return first_neighbour(f, [&](const frame& c) {
+        return bottom_edge(c) == top_edge(f) && within(left_edge(c), f.x, right_edge(c));
+    });
+}
+
+frame* neighbour_below(frame& f) {
+    return first_neighbour(f, [&](const frame& c) {
+        return top_edge(c) == bottom_edge(f) && within(left_edge(c), f.x, right_edge(c));
+    });
+}
+
+frame* neighbour_left(frame& f) {
+    return first_neighbour(f, [&](const frame& c) {
+        return right_edge(c) == left_edge(f) && within(top_edge(c), f.y, bottom_edge(c));
+    });
+}
+
+frame* neighbour_right(frame& f) {
+    return first_neighbour(f, [&](const frame& c) {
+        return left_edge(c) == right_edge(f) && within(top_edge(c), f.y, bottom_edge(c));
+    });
+}
+
+frame* last_frame() {
+    if (wm.screen_count < 1)
+        return nullptr;
+    const int current = current_screen().current_frame_number;
+    frame* best = nullptr;
+    int best_access = -1;
+    for (int i = 0; i < wm.screen_count; ++i)
+        for (frame& f : each<frame>(wm.screens[i].frame_list)) {
+            if (f.number == current)
+                continue;
+            if (f.last_access > best_access) {
+                best_access = f.last_access;
+                best = &f;
+            }
+        }
+    return best;
+}
+
+namespace {
+
+int text_width(const std::string& text) {
+    if (!wm.font)
+        return 0;
+    return XTextWidth(wm.font, text.c_str(), static_cast<int>(text.size()));
+}
+
+int font_ascent() {
+    return wm.font ? wm.font->max_bounds.ascent : 0;
+}
+
+// X refuses windows without area.
+unsigned int at_least_one(int v) {
+    return v < 1 ? 1u : static_cast<unsigned int>(v);
+}
+
+} // namespace
+
+void show_in_frame_indicator(const char* text) {
+    screen_info& s = current_screen();
+    frame* f = focused_frame();
+    if (!f)
+        return;
+    const std::string t = text ? text : "";
+    const int px = wm.set.barpadding[0];
+    const int py = wm.set.barpadding[1];
+    const int width = text_width(t) + 2 * px;
+    const int height = line_height() + 2 * py;
+
+    clear_frame_indicators();
+    Display* dpy = wm.display;
+    XMoveResizeWindow(dpy, s.frame_indicator_win, s.x + f->x + f->width / 2 - width / 2,
+                      s.y + f->y + f->height / 2 - height / 2, at_least_one(width),
+                      at_least_one(height));
+    XMapRaised(dpy, s.frame_indicator_win);
+    XClearWindow(dpy, s.frame_indicator_win);
+    XSync(dpy, False);
+    XDrawString(dpy, s.frame_indicator_win, s.text_gc, px, font_ascent() + py, t.c_str(),
+                static_cast<int>(t.size()));
+}
+
+void show_current_frame_indicator() {
+    clear_frame_indicators();
+    show_in_frame_indicator("Current Frame");
+    alarm(static_cast<unsigned int>(wm.frame_indicator_timeout));
+}
+
+void clear_frame_indicators() {
+    for (int i = 0; i < wm.screen_count; ++i)
+        XUnmapWindow(wm.display, wm.screens[i].frame_indicator_win);
+}
+
+std::string frame_label(int number) {
+    const std::string& sels = wm.set.framesels;
+    if (number >= 0 && static_cast<std::size_t>(number) < sels.size())
+        return format_alloc(" %c ", sels[static_cast<std::size_t>(number)]);
+    return format_alloc(" %d ", number);
+}
+
+int frame_for_key(char c) {
+    const std::string& sels = wm.set.framesels;
+    std::string::size_type at = sels.find(c);
+    if (at != std::string::npos)
+        return static_cast<int>(at);
+    if (c >= '0' && c <= '9' && static_cast<std::size_t>(c - '0') >= sels.size())
+        return c - '0';
+    return -1;
+}
+
+namespace {
+
+// Labels every frame of every screen, reads one key and gives the frame
+// number it chooses, or -1.
+int choose_frame_by_key() {
+    Display* dpy = wm.display;
+    const int px = wm.set.barpadding[0];
+    const int py = wm.set.barpadding[1];
+    std::vector<Window> labels;
+    for (int i = 0; i < wm.screen_count; ++i) {
+        screen_info& s = wm.screens[i];
+        for (frame& f : each<frame>(s.frame_list)) {
+            const std::string label = frame_label(f.number);
+            XSetWindowAttributes attrs{};
+            attrs.background_pixel = s.background_pixel;
+            attrs.border_pixel = s.foreground_pixel;
+            attrs.override_redirect = True;
+            Window w = XCreateWindow(
+                dpy, s.root_window, s.x + f.x, s.y + f.y, at_least_one(text_width(label) + 2 * px),
+                at_least_one(line_height() + 2 * py), 1, CopyFromParent, CopyFromParent,
+                CopyFromParent, CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attrs);
+            XMapWindow(dpy, w);
+            XClearWindow(dpy, w);
+            XDrawString(dpy, w, s.text_gc, px, font_ascent() + py, label.c_str(),
+                        static_cast<int>(label.size()));
+            labels.push_back(w);
+        }
+    }
+    XSync(dpy, False);
+
+    XGrabKeyboard(dpy, current_screen().key_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
+    KeySym keysym = 0;
+    unsigned int modifiers = 0;
+    char text[16] = {};
+    int length = wait_for_key(&keysym, &modifiers, text, sizeof text);
+    XUngrabKeyboard(dpy, CurrentTime);
+
+    for (Window w : labels)
+        XDestroyWindow(dpy, w);
+    XSync(dpy, False);
+    if (length != 1)
+        return -1;
+    return frame_for_key(text[0]);
+}
+
+int word_number(const std::string& word) {
+    errno = 0;
+    long v = std::strtol(word.c_str(), nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+std::optional<cmd_result> read_frame_arg(const std::string* word, command_arg& out) {
+    const int number = word ? word_number(*word) : choose_frame_by_key();
+    frame* f = number < 0 ? nullptr : find_frame_by_number(number);
+    if (!f)
+        return make_result(true);
+    out.kind = arg_kind::frame_ref;
+    out.text.reset();
+    out.frame_value = f;
+    return std::nullopt;
 }

@@ -1,8 +1,43 @@
-// Which frame is current, on which screen.
+// Frame focus: the current frame, moving between frames, the indicator and frame selection.
 #pragma once
+
+#include <optional>
+#include <string>
 
 struct screen_info;
 struct frame;
+struct command_arg;
+struct cmd_result;
 
-// Makes `f` the current frame, and its screen the current screen.
+// Makes `f` the current frame, and its screen the current screen; focuses
+// its window, shows the indicator and runs "switchframe" when it changed.
 void make_frame_current(frame& f);
+
+// The frame after (before) `f` in its screen's list, wrapping; `f` itself
+// when it is alone; null for null.
+frame* next_frame(frame* f);
+frame* prev_frame(frame* f);
+// The neighbour containing the coordinate of f's top-left corner, or null.
+frame* neighbour_above(frame& f);
+frame* neighbour_below(frame& f);
+frame* neighbour_left(frame& f);
+frame* neighbour_right(frame& f);
+// The most recently current frame other than the current one, or null.
+frame* last_frame();
+
+// Shows a text in the current screen's indicator window, centred on the current frame.
+void show_in_frame_indicator(const char* text);
+// "Current Frame" on the current frame for frame_indicator_timeout seconds.
+void show_current_frame_indicator();
+// Hides the indicator of every screen.
+void clear_frame_indicators();
+
+// " c " with the framesels character of the frame, else " n ".
+std::string frame_label(int number);
+// The frame number a typed character selects, or -1.
+int frame_for_key(char c);
+
+// The frame_ref reader: with a word its number, without one a label on every
+// frame and one key. A result ends the command (success without text when
+// no frame was chosen); otherwise `out` holds the frame.
+std::optional<cmd_result> read_frame_arg(const std::string* word, command_arg& out);

@@ -44,5 +44,52 @@ struct managed_window {
     int pointer_y = 0;
     int gravity = 1;
     int host_frame = -1;
-    list_link link;  // place in mapped_windows or unmapped_windows
+    list_link link; // place in mapped_windows or unmapped_windows
 };
+
+struct frame;
+struct window_group;
+
+// A new withdrawn record at the end of unmapped_windows, enrolled in the
+// current group. Its client data are read when it is mapped (map_managed_window).
+managed_window* create_window_record(screen_info& screen, Window xid);
+// Frees the record with its strings and hints; it must already be unlinked.
+void free_window_record(managed_window* win);
+
+// mapped_windows first, then unmapped_windows.
+managed_window* lookup_window_by_xid(Window xid);
+managed_window* lookup_window_in_list(Window xid, list_link& list);
+// Searches mapped_windows only.
+managed_window* lookup_window_by_number(int number);
+// The first numbered member of the current group whose display name begins
+// with `text`, ignoring case.
+managed_window* lookup_window_by_name_prefix(const char* text);
+// Before the first record with a greater number, else at the end.
+void insert_window_sorted(managed_window& win, list_link& list);
+
+// The name users see (by `winname`); null only for no window.
+const char* window_display_name(const managed_window* win);
+// The frame of the window's screen numbered host_frame, or null.
+frame* window_frame(const managed_window& win);
+
+void save_pointer_position(managed_window& win);
+// Gives `win` the focus (stamped, revealed, colormap installed); `previous`
+// loses it and keeps its pointer position.
+void focus_window_client(managed_window* win, managed_window* previous);
+// Shows the window in the current frame (or the next non-dedicated one) with
+// the focus; the forced form ignores dedicated frames.
+void activate_window(managed_window* win);
+void activate_window_forced(managed_window* win);
+// Makes the frame that shows `win` current, or activates it.
+void bring_window_forward(managed_window& win);
+// "This is window %d (%s)" in the bar, or that it is not in `group`.
+void show_window_information(window_group& group, managed_window& win);
+
+// The most recently focused member of `group` shown in no frame, on `screen`.
+managed_window* recent_hidden_window(window_group& group, screen_info& screen);
+// The next / previous member after `win` shown in no frame, on its screen.
+managed_window* next_hidden_window(window_group& group, managed_window* win);
+managed_window* prev_hidden_window(window_group& group, managed_window* win);
+
+// Frees every record of both lists (at exit, after the groups are gone).
+void release_window_records();

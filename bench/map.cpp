@@ -1,0 +1,405 @@
+// Benchmark of managing many windows: the cost of each new window as the
+// number of managed windows grows.
+//
+// One client creates and maps 1000 windows one after another and, for each,
+// waits until it is mapped and has the input focus. With a manager the
+// manager maps and focuses it; the floor is the same run on a server without
+// a manager, where the client maps and focuses each window itself. Reported:
+// the median time per window around the 10th, 100th and 1000th window, the
+// total, and the manager's CPU time (/proc/<pid>/stat) and peak resident set
+// (VmHWM) at the end of the run.
+//
+// Usage: bench_map [--windows N] [--runs N] [--check] [--paneward PATH | PATH]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef PANEWARD_BINARY
+#define PANEWARD_BINARY "paneward"
+#endif
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int startup_timeout_ms = 10'000;
+constexpr int window_timeout_ms = 5'000;
+constexpr int sample_width = 10; // windows per reported median
+
+// Targets for 1000 windows.
+constexpr double total_target_s = 1.0;
+constexpr double growth_target = 1.5;
+constexpr double cpu_target_s = 0.5;
+constexpr double rss_target_mib = 5.0;
+
+pid_t xvfb_pid = -1;
+pid_t manager_pid = -1;
+
+double ms_between(clock_type::time_point a, clock_type::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+int ms_left(clock_type::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+    return std::max<int>(0, static_cast<int>(left.count()));
+}
+
+bool wait_child(pid_t pid, int timeout_ms) {
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        int n = poll(&p, 1, timeout_ms);
+        close(fd);
+        if (n <= 0)
+            return false;
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid;
+}
+
+void stop_child(pid_t& pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    if (!wait_child(pid, 5'000)) {
+        kill(pid, SIGKILL);
+        wait_child(pid, 5'000);
+    }
+    pid = -1;
+}
+
+void stop_children() {
+    stop_child(manager_pid);
+    stop_child(xvfb_pid);
+}
+
+[[noreturn]] void die(const char* format, ...) {
+    std::va_list ap;
+    va_start(ap, format);
+    std::fputs("bench_map: ", stderr);
+    std::vfprintf(stderr, format, ap);
+    std::fputc('\n', stderr);
+    va_end(ap);
+    stop_children();
+    std::exit(2);
+}
+
+// fork + exec with stdin and stdout on /dev/null (stderr too when quiet);
+// the child gets SIGTERM when the benchmark dies.
+pid_t spawn(const std::vector<std::string>& args, bool quiet_stderr, int keep_fd = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        die("fork: %s", std::strerror(errno));
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0) {
+            dup2(null_fd, 0);
+            dup2(null_fd, 1);
+            if (quiet_stderr)
+                dup2(null_fd, 2);
+            if (null_fd > 2 && null_fd != keep_fd)
+                close(null_fd);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string start_xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        die("pipe: %s", std::strerror(errno));
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    xvfb_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+                      "-nolisten", "tcp"},
+                     true, fds[1]);
+    close(fds[1]);
+    std::string number;
+    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, ms_left(deadline)) <= 0) {
+            close(fds[0]);
+            die("Xvfb did not report a display within %d ms", startup_timeout_ms);
+        }
+        char c;
+        ssize_t got = read(fds[0], &c, 1);
+        if (got <= 0 || c == '\n')
+            break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        die("Xvfb did not start (is the xvfb package installed?)");
+    return ":" + number;
+}
+
+// The last step of the manager's start-up gives the focus to its key window;
+// until then the focus stays with the pointer root.
+void wait_for_manager(Display* d) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
+    for (;;) {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (focus != PointerRoot && focus != None)
+            return;
+        int status = 0;
+        if (waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
+            manager_pid = -1;
+            die("paneward exited during start-up (status %d)", status);
+        }
+        if (ms_left(deadline) == 0)
+            die("paneward did not start within %d ms", startup_timeout_ms);
+        // No event tells another client about the focus of a window it does
+        // not own; look again soon.
+        usleep(5'000);
+    }
+}
+
+// Waits for the event of `type` on `w`; false on time-out.
+bool wait_event(Display* d, Window w, int type, clock_type::time_point deadline) {
+    const int fd = ConnectionNumber(d);
+    for (;;) {
+        while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == type && e.xany.window == w) {
+                if (type != FocusIn || e.xfocus.mode == NotifyNormal ||
+                    e.xfocus.mode == NotifyWhileGrabbed)
+                    return true;
+            }
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms_left(deadline)) <= 0)
+            return false;
+    }
+}
+
+struct run_result {
+    std::vector<double> per_window_ms;
+    double total_s = 0;
+    double cpu_s = 0;
+    double rss_mib = 0;
+};
+
+// utime + stime of a process, in seconds.
+double cpu_seconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces; the fields go on after its ')'.
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    long values[13] = {};
+    for (int i = 0; i < 13 && rest >> field; ++i)
+        values[i] = std::atol(field.c_str());
+    // Fields 3.. follow the name; utime and stime are fields 14 and 15.
+    return static_cast<double>(values[11] + values[12]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double peak_rss_mib(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return static_cast<double>(std::atol(line.c_str() + 6)) / 1024.0;
+    return -1;
+}
+
+run_result run(const std::string& paneward, int windows, bool managed) {
+    std::string display_name = start_xvfb();
+    if (managed)
+        manager_pid = spawn({paneward, "-d", display_name, "-f", "/dev/null"}, false);
+    Display* d = XOpenDisplay(display_name.c_str());
+    if (!d)
+        die("cannot open display %s", display_name.c_str());
+    if (managed)
+        wait_for_manager(d);
+    Window root = DefaultRootWindow(d);
+
+    run_result r;
+    r.per_window_ms.reserve(static_cast<std::size_t>(windows));
+    auto start = clock_type::now();
+    for (int i = 0; i < windows; ++i) {
+        auto t0 = clock_type::now();
+        XSetWindowAttributes attrs{};
+        attrs.event_mask = StructureNotifyMask | FocusChangeMask;
+        attrs.background_pixel = 0;
+        Window w = XCreateWindow(d, root, 10, 10, 200, 100, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWEventMask | CWBackPixel, &attrs);
+        std::string name = "window " + std::to_string(i);
+        XStoreName(d, w, name.c_str());
+        XMapWindow(d, w);
+        XFlush(d);
+        auto deadline = t0 + std::chrono::milliseconds(window_timeout_ms);
+        if (!wait_event(d, w, MapNotify, deadline))
+            die("window %d was not mapped within %d ms", i + 1, window_timeout_ms);
+        if (!managed)
+            XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        if (!wait_event(d, w, FocusIn, deadline))
+            die("window %d did not get the focus within %d ms", i + 1, window_timeout_ms);
+        r.per_window_ms.push_back(ms_between(t0, clock_type::now()));
+    }
+    r.total_s = ms_between(start, clock_type::now()) / 1000.0;
+    if (managed) {
+        int status = 0;
+        if (waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
+            manager_pid = -1;
+            die("paneward exited during the run (status %d)", status);
+        }
+        r.cpu_s = cpu_seconds(manager_pid);
+        r.rss_mib = peak_rss_mib(manager_pid);
+    }
+    XCloseDisplay(d);
+    stop_children();
+    return r;
+}
+
+// The median over all runs of the `sample_width` windows ending with window n (1-based).
+double median_at(const std::vector<run_result>& runs, int n) {
+    std::vector<double> v;
+    for (const run_result& r : runs) {
+        int first = std::max(0, n - sample_width);
+        for (int i = first; i < n && i < static_cast<int>(r.per_window_ms.size()); ++i)
+            v.push_back(r.per_window_ms[static_cast<std::size_t>(i)]);
+    }
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+template <typename F> double median_of(const std::vector<run_result>& runs, F field) {
+    std::vector<double> v;
+    for (const run_result& r : runs)
+        v.push_back(field(r));
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool verdict(const char* name, double value, double target, const char* unit) {
+    bool ok = value <= target;
+    std::printf("  %-44s %8.3f %-4s (target <= %.2f: %s)\n", name, value, unit, target,
+                ok ? "met" : "MISSED");
+    return ok;
+}
+
+void usage() {
+    std::printf("usage: bench_map [--windows N] [--runs N] [--check] [--paneward PATH | PATH]\n"
+                "  --windows N      windows mapped per run (default 1000)\n"
+                "  --runs N         runs with and without the manager (default 3)\n"
+                "  --check          exit with status 1 when a target is missed\n"
+                "  --paneward PATH  the paneward binary (default %s)\n",
+                PANEWARD_BINARY);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string paneward = PANEWARD_BINARY;
+    int windows = 1000;
+    int runs = 3;
+    bool check = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--windows" && i + 1 < argc) {
+            windows = std::atoi(argv[++i]);
+        } else if (a == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (a == "--check") {
+            check = true;
+        } else if (a == "--paneward" && i + 1 < argc) {
+            paneward = argv[++i];
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] != '-') {
+            paneward = a;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (windows < 10 || runs < 1)
+        die("--windows wants at least 10 and --runs at least 1");
+    if (access(paneward.c_str(), X_OK) != 0)
+        die("%s is not an executable (build it, or pass --paneward PATH)", paneward.c_str());
+    // The manager's children (none here) and Xlib use the private servers only.
+    unsetenv("DISPLAY");
+
+    std::vector<run_result> floor_runs, managed_runs;
+    for (int i = 0; i < runs; ++i) {
+        floor_runs.push_back(run(paneward, windows, false));
+        managed_runs.push_back(run(paneward, windows, true));
+    }
+
+    std::vector<int> points{10, 100, windows};
+    points.erase(std::remove_if(points.begin(), points.end(), [&](int n) { return n > windows; }),
+                 points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+
+    std::printf("paneward map benchmark\n");
+    std::printf("  manager : %s\n", paneward.c_str());
+    std::printf("  display : Xvfb 1280x800x24, a fresh one per run\n");
+    std::printf("  runs    : %d with and %d without the manager, %d windows each\n", runs, runs,
+                windows);
+    std::printf("  per-window times: median of the %d windows up to the n-th, over all runs\n\n",
+                sample_width);
+    std::printf("  %-26s %14s %14s\n", "", "no manager", "paneward");
+    for (int n : points) {
+        std::string label = "ms per window at " + std::to_string(n);
+        std::printf("  %-26s %14.3f %14.3f\n", label.c_str(), median_at(floor_runs, n),
+                    median_at(managed_runs, n));
+    }
+    auto total = [](const run_result& r) { return r.total_s; };
+    auto cpu = [](const run_result& r) { return r.cpu_s; };
+    auto rss = [](const run_result& r) { return r.rss_mib; };
+    double floor_total = median_of(floor_runs, total);
+    double managed_total = median_of(managed_runs, total);
+    std::printf("  %-26s %14.3f %14.3f\n", "total s", floor_total, managed_total);
+    std::printf("  %-26s %14s %14.3f\n", "manager CPU s", "-", median_of(managed_runs, cpu));
+    std::printf("  %-26s %14s %14.2f\n\n", "manager peak RSS MiB", "-",
+                median_of(managed_runs, rss));
+
+    // The targets are set for 1000 windows; other counts scale the total.
+    double scale = windows / 1000.0;
+    bool ok = verdict("total time", managed_total, total_target_s * scale, "s");
+    ok = verdict("time at the last window / time at the 10th",
+                 median_at(managed_runs, windows) / median_at(managed_runs, 10), growth_target,
+                 "x") &&
+         ok;
+    ok = verdict("manager CPU time", median_of(managed_runs, cpu), cpu_target_s * scale, "s") && ok;
+    ok = verdict("manager peak RSS", median_of(managed_runs, rss), rss_target_mib, "MiB") && ok;
+    std::printf("  (floor total %.3f s; paneward / floor %.1fx)\n", floor_total,
+                managed_total / floor_total);
+    return check && !ok ? 1 : 0;
+}

@@ -1,0 +1,338 @@
+// The message bar: placing, drawing, highlighting and hiding the text of each screen's bar.
+#include "bar/bar.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "core/state.h"
+#include "windows/winlist.h"
+
+namespace {
+
+// Window sizes and drawing coordinates travel as 16-bit values in the X
+// protocol; a larger bar would wrap around to a nonsense size.
+constexpr int largest_bar_side = 32767;
+
+int text_length(const char* text) {
+    return static_cast<int>(std::min<std::size_t>(std::strlen(text), 0x7fffffff));
+}
+
+// The offset of the first character of the line that holds position k.
+int line_start(const char* text, int k) {
+    while (k > 0 && text[k - 1] != '\n')
+        --k;
+    return k;
+}
+
+bar_metrics font_metrics() {
+    bar_metrics m;
+    XFontStruct* font = wm.font;
+    m.measure = [font](const char* chars, int count) {
+        return font && count > 0 ? XTextWidth(font, chars, count) : 0;
+    };
+    m.line_height = line_height();
+    m.pad_x = wm.set.barpadding[0];
+    m.pad_y = wm.set.barpadding[1];
+    return m;
+}
+
+int font_ascent() {
+    return wm.font ? wm.font->max_bounds.ascent : 0;
+}
+
+void place_bar(screen_info& s, int width, int height) {
+    const int x = bar_left_position(s, width);
+    const int y = bar_top_position(s, height);
+    XMoveResizeWindow(wm.display, s.bar_win, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    if (s.bar_shown == 0) {
+        s.bar_shown = 2;
+        XMapRaised(wm.display, s.bar_win);
+    }
+    XRaiseWindow(wm.display, s.bar_win);
+    XClearWindow(wm.display, s.bar_win);
+    XSync(wm.display, False);
+}
+
+void draw_bar_text(screen_info& s, const char* text, const bar_metrics& m) {
+    const int ascent = font_ascent();
+    int line = 0;
+    for (const char* piece = text;; ++line) {
+        const char* end = std::strchr(piece, '\n');
+        const int count = end ? static_cast<int>(end - piece) : text_length(piece);
+        const long baseline = static_cast<long>(line) * m.line_height + ascent + m.pad_y;
+        // Lines below the largest bar could only be drawn at wrapped-around places.
+        if (baseline > largest_bar_side + ascent)
+            break;
+        if (count > 0)
+            XDrawString(wm.display, s.bar_win, s.text_gc, m.pad_x, static_cast<int>(baseline),
+                        piece, count);
+        if (!end)
+            break;
+        piece = end + 1;
+    }
+    XSync(wm.display, False);
+}
+
+// Filling the box once with each colour under exclusive-or swaps the two
+// colours inside it, so the marked characters appear in inverse video.
+void invert_box(screen_info& s, const bar_box& box) {
+    if (box.width <= 0 || box.height <= 0)
+        return;
+    for (unsigned long pixel : {s.foreground_pixel, s.background_pixel}) {
+        XGCValues values;
+        values.function = GXxor;
+        values.foreground = pixel;
+        GC gc = XCreateGC(wm.display, s.bar_win, GCFunction | GCForeground, &values);
+        XFillRectangle(wm.display, s.bar_win, gc, box.x, box.y,
+                       static_cast<unsigned>(std::min(box.width, largest_bar_side)),
+                       static_cast<unsigned>(std::min(box.height, largest_bar_side)));
+        XFreeGC(wm.display, gc);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+bar_origin bar_position(int gravity, const area& screen, int width, int height, int border) {
+    const int free_x = screen.width - width - 2 * border;
+    const int free_y = screen.height - height - 2 * border;
+    bar_origin o{screen.x, screen.y};
+    switch (gravity) {
+    case NorthGravity:
+    case CenterGravity:
+    case SouthGravity:
+        o.x += free_x / 2;
+        break;
+    case NorthEastGravity:
+    case EastGravity:
+    case SouthEastGravity:
+        o.x += free_x;
+        break;
+    default:
+        break;
+    }
+    switch (gravity) {
+    case WestGravity:
+    case CenterGravity:
+    case EastGravity:
+        o.y += free_y / 2;
+        break;
+    case SouthWestGravity:
+    case SouthGravity:
+    case SouthEastGravity:
+        o.y += free_y;
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+static area screen_area(const screen_info& s) {
+    return area{s.x, s.y, s.width, s.height};
+}
+
+int bar_left_position(const screen_info& s, int width) {
+    return bar_position(wm.set.bargravity, screen_area(s), width, 0, wm.set.barborder).x;
+}
+
+int bar_top_position(const screen_info& s, int height) {
+    return bar_position(wm.set.bargravity, screen_area(s), 0, height, wm.set.barborder).y;
+}
+
+int line_count_up_to(const char* text, int k) {
+    int lines = 1;
+    for (int i = 0; i < k && text[i]; ++i)
+        if (text[i] == '\n')
+            ++lines;
+    return lines;
+}
+
+int max_line_width(const char* text, const bar_metrics& m) {
+    int widest = 0;
+    for (const char* piece = text;;) {
+        const char* end = std::strchr(piece, '\n');
+        const int count = end ? static_cast<int>(end - piece) : text_length(piece);
+        widest = std::max(widest, m.measure(piece, count));
+        if (!end)
+            return widest;
+        piece = end + 1;
+    }
+}
+
+bar_box bar_inner_size(const char* text, const bar_metrics& m) {
+    const long lines = line_count_up_to(text, text_length(text));
+    const long width = static_cast<long>(max_line_width(text, m)) + 2L * m.pad_x;
+    const long height = lines * m.line_height + 2L * m.pad_y;
+    // An empty text without padding would ask for a zero-sized window, which
+    // X refuses; one pixel is the least a window can be.
+    bar_box box;
+    box.width = static_cast<int>(std::clamp<long>(width, 1, largest_bar_side));
+    box.height = static_cast<int>(std::clamp<long>(height, 1, largest_bar_side));
+    return box;
+}
+
+void clamp_marks(int length, int& mark_start, int& mark_end) {
+    mark_start = std::clamp(mark_start, 0, length);
+    mark_end = std::clamp(mark_end, 0, length);
+    if (mark_end < mark_start)
+        std::swap(mark_start, mark_end);
+}
+
+bool marks_highlight(int mark_start, int mark_end) {
+    return mark_end != 0 && mark_end != mark_start;
+}
+
+bar_box mark_box(const char* text, int s, int e, const bar_metrics& m) {
+    const int length = text_length(text);
+    bool to_line_end = false;
+    if (e == length || (e > 0 && text[e - 1] == '\n')) {
+        --e;
+        to_line_end = true;
+    }
+    const int first_line = line_count_up_to(text, s);
+    const int last_line = line_count_up_to(text, e);
+
+    bar_box box;
+    if (s > 0 && text[s - 1] != '\n') {
+        const int from = line_start(text, s);
+        box.x = m.measure(text + from, s - from) + m.pad_x;
+    }
+    if (to_line_end) {
+        // The whole inner width measured from the left edge: a box that starts
+        // further right is cut by the bar's right side.
+        box.width = max_line_width(text, m) + 2 * m.pad_x;
+    } else {
+        const int from = line_start(text, e);
+        box.width = m.measure(text + from, e - from) + m.pad_x - box.x;
+    }
+    // A mark over several lines that ends left of where it starts has no
+    // sensible rectangle; it is drawn as nothing rather than as a negative size.
+    box.width = std::max(box.width, 0);
+    box.y = (first_line - 1) * m.line_height + m.pad_y;
+    box.height = (last_line - first_line + 1) * m.line_height;
+    return box;
+}
+
+int line_height() {
+    if (!wm.font)
+        return 1;
+    return std::max(1, wm.font->max_bounds.ascent + wm.font->max_bounds.descent);
+}
+
+// ---------------------------------------------------------------------------
+// Showing and hiding
+
+void rearm_alarm() {
+    alarm(wm.set.msgwait > 0 ? static_cast<unsigned>(wm.set.msgwait) : 0);
+    wm.alarm_pending = 0;
+}
+
+void show_marked_text(const char* text, int mark_start, int mark_end) {
+    if (!wm.display || wm.screen_count == 0 || !text)
+        return;
+    screen_info& s = current_screen();
+    rearm_alarm();
+
+    const bar_metrics m = font_metrics();
+    const bar_box size = bar_inner_size(text, m);
+    place_bar(s, size.width, size.height);
+    draw_bar_text(s, text, m);
+
+    clamp_marks(text_length(text), mark_start, mark_end);
+    if (marks_highlight(mark_start, mark_end))
+        invert_box(s, mark_box(text, mark_start, mark_end, m));
+
+    // Copied last: the caller's text may be the stored message itself.
+    wm.last_message = std::string(text);
+    wm.last_mark_start = mark_start;
+    wm.last_mark_end = mark_end;
+}
+
+void show_message(const char* text) {
+    show_marked_text(text, 0, 0);
+}
+
+void show_marked_format(int mark_start, int mark_end, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_alloc_v(format, args);
+    va_end(args);
+    show_marked_text(text.c_str(), mark_start, mark_end);
+}
+
+bool close_bar(screen_info& screen) {
+    if (screen.bar_shown == 0)
+        return false;
+    screen.bar_shown = 0;
+    XUnmapWindow(wm.display, screen.bar_win);
+    return true;
+}
+
+void redraw_window_list(screen_info& screen) {
+    if (screen.bar_shown != 1)
+        return;
+    strbuf* list = strbuf_new(0);
+    int mark_start = 0;
+    int mark_end = 0;
+    build_window_list(wm.set.winfmt.c_str(),
+                      wm.set.winliststyle == winliststyle_row ? nullptr : "\n", list, mark_start,
+                      mark_end);
+    show_marked_text(strbuf_text(list), mark_start, mark_end);
+    strbuf_free(list);
+}
+
+bool show_list_bar(screen_info& screen) {
+    if (screen.bar_shown != 0) {
+        redraw_window_list(screen);
+        return false;
+    }
+    screen.bar_shown = 1;
+    XMapRaised(wm.display, screen.bar_win);
+    redraw_window_list(screen);
+    rearm_alarm();
+    return true;
+}
+
+void refresh_bar(screen_info& screen) {
+    if (screen.bar_shown == 2)
+        repeat_last_message();
+    else if (screen.bar_shown == 1)
+        redraw_window_list(screen);
+}
+
+void repeat_last_message() {
+    if (!wm.last_message)
+        return;
+    // show_marked_text replaces the stored message; it must not read from it meanwhile.
+    const std::string text = *wm.last_message;
+    show_marked_text(text.c_str(), wm.last_mark_start, wm.last_mark_end);
+}
+
+void drop_last_message() {
+    wm.last_message.reset();
+    wm.last_mark_start = 0;
+    wm.last_mark_end = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+cmd_result cmd_echo(bool, const command_args& args) {
+    if (!args.empty() && args[0].text)
+        show_marked_format(0, 0, "%s", args[0].text->c_str());
+    return make_result(true);
+}
+
+cmd_result cmd_lastmsg(bool, const command_args&) {
+    repeat_last_message();
+    return make_result(true);
+}

@@ -1,0 +1,90 @@
+// The message bar: one text at a time per screen, placed by gravity, with a highlighted run.
+#pragma once
+
+#include <functional>
+
+#include "commands/actions.h"
+#include "core/globals.h"
+#include "screens/screen.h"
+
+// ---------------------------------------------------------------------------
+// Showing and hiding. Every text goes to the bar of the current screen.
+
+// A text without highlight.
+void show_message(const char* text);
+// A text whose characters mark_start up to mark_end are drawn in inverse video.
+void show_marked_text(const char* text, int mark_start, int mark_end);
+// printf-style; outside text must travel as an argument of "%s", never as the format.
+void show_marked_format(int mark_start, int mark_end, const char* format, ...) PW_PRINTF(3, 4);
+
+// Shows the window list on `screen`'s bar. False when the bar was already up
+// (the list is only redrawn then).
+bool show_list_bar(screen_info& screen);
+// Hides the bar; false when it was not shown.
+bool close_bar(screen_info& screen);
+// Redraws the window list while `screen`'s bar shows it.
+void redraw_window_list(screen_info& screen);
+// Redraws what `screen`'s bar shows: the last message again, or the window list.
+void refresh_bar(screen_info& screen);
+// Shows the last text again with its highlight; nothing before the first text.
+void repeat_last_message();
+// An alarm in `msgwait` seconds (none when it is 0 or less); clears alarm_pending.
+void rearm_alarm();
+// Frees the stored last message (at exit).
+void drop_last_message();
+
+// Pixel height of one text line of the manager's font: the maximum ascent plus
+// the maximum descent of its per-character bounds.
+int line_height();
+
+// The commands `echo` and `lastmsg`.
+cmd_result cmd_echo(bool interactive, const command_args& args);
+cmd_result cmd_lastmsg(bool interactive, const command_args& args);
+
+// ---------------------------------------------------------------------------
+// Geometry of the bar, without a server: placement and the highlight box.
+
+struct bar_origin {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the outer corner of a bar of inner size width × height with a border
+// of `border` goes on `screen` (root coordinates) for an X gravity 1..9.
+// Other gravities are placed as northwest.
+bar_origin bar_position(int gravity, const area& screen, int width, int height, int border);
+int bar_left_position(const screen_info& screen, int width);
+int bar_top_position(const screen_info& screen, int height);
+
+// The pixel width of `count` characters of the font.
+using text_measure = std::function<int(const char* chars, int count)>;
+
+// What is needed to lay a text out: the font's widths and line height and
+// the two paddings.
+struct bar_metrics {
+    text_measure measure;
+    int line_height = 1;
+    int pad_x = 0;
+    int pad_y = 0;
+};
+
+struct bar_box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const bar_box&, const bar_box&) = default;
+};
+
+// 1 plus the newlines among the first k characters (1 when k is below 1).
+int line_count_up_to(const char* text, int k);
+// The widest line's pixel width.
+int max_line_width(const char* text, const bar_metrics& m);
+// The inner size of the bar for `text`, at least 1 by 1 pixel.
+bar_box bar_inner_size(const char* text, const bar_metrics& m);
+// Negative marks become 0, marks past the end the length; a reversed pair is swapped.
+void clamp_marks(int length, int& mark_start, int& mark_end);
+// Whether clamped marks ask for a highlight at all.
+bool marks_highlight(int mark_start, int mark_end);
+// The box drawn in inverse video for the clamped marks s and e.
+bar_box mark_box(const char* text, int s, int e, const bar_metrics& m);

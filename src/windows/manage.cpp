@@ -1,0 +1,520 @@
+// Managing windows: adoption, client properties, WM_STATE, fitting into frames,
+// hiding and showing, withdrawal and forgetting, and the unmanaged names.
+#include "windows/manage.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "bar/bar.h"
+#include "commands/keymaps.h"
+#include "core/globals.h"
+#include "core/state.h"
+#include "core/xprop.h"
+#include "frames/frame.h"
+#include "frames/layout.h"
+#include "groups/group.h"
+#include "windows/number.h"
+#include "windows/window.h"
+
+namespace {
+
+// Item i of a format-32 property as the signed 32-bit value the client wrote.
+long item32(const property_data& p, unsigned long i) {
+    std::uint32_t u = 0;
+    std::memcpy(&u, p.bytes.data() + i * 4, 4);
+    return static_cast<std::int32_t>(u);
+}
+
+bool is_32bit(const std::optional<property_data>& p, Atom type, unsigned long min_items) {
+    return p && p->type == type && p->format == 32 && p->items >= min_items &&
+           p->bytes.size() >= p->items * 4;
+}
+
+// WM_NAME as text: at most 400 bytes, type STRING only, cut at a zero byte.
+std::optional<std::string> read_wm_name(Window xid) {
+    auto p = read_property(xid, XA_WM_NAME, 0, 100, false, XA_STRING);
+    if (!p || p->type != XA_STRING || p->format != 8 || p->items == 0)
+        return std::nullopt;
+    std::string text = p->bytes.substr(0, p->items);
+    if (std::size_t zero = text.find('\0'); zero != std::string::npos)
+        text.erase(zero);
+    return text;
+}
+
+// The resize increment of one dimension, 0 for none: an increment of 0 or
+// below cannot be rounded to and counts as absent.
+int increment(const XSizeHints& h, bool width) {
+    if (!(h.flags & PResizeInc))
+        return 0;
+    int inc = width ? h.width_inc : h.height_inc;
+    return inc > 0 ? inc : 0;
+}
+
+// Brings `wanted` down to `current` plus a whole number of increments,
+// towards minus infinity.
+long long round_to_increment(long long wanted, long long current, long long inc) {
+    if (inc <= 0)
+        return wanted;
+    long long d = wanted - current;
+    long long r = d % inc; // carries the sign of d
+    if (d < 0 && r != 0)
+        d -= inc;
+    return current + d - r;
+}
+
+int clamp_size(long long v) {
+    // A frame smaller than twice the border, or a hostile hint, must not
+    // turn into a size the server refuses (0) or misreads (negative).
+    if (v < 1)
+        return 1;
+    if (v > 65535)
+        return 65535;
+    return static_cast<int>(v);
+}
+
+area frame_box_of(const frame& f) {
+    return area{f.x, f.y, f.width, f.height};
+}
+
+managed_window* window_or_current(managed_window* win) {
+    return win ? win : focused_window();
+}
+
+void send_geometry(const managed_window& win) {
+    Display* d = wm.display;
+    XMoveResizeWindow(d, win.xid, win.x + win.screen->x, win.y + win.screen->y,
+                      static_cast<unsigned>(clamp_size(win.width)),
+                      static_cast<unsigned>(clamp_size(win.height)));
+    XSetWindowBorderWidth(d, win.xid, static_cast<unsigned>(win.border < 0 ? 0 : win.border));
+}
+
+window_geometry geometry_of(const managed_window& win) {
+    return window_geometry{win.x, win.y, win.width, win.height, win.border};
+}
+
+void store_geometry(managed_window& win, const window_geometry& g) {
+    win.x = g.x;
+    win.y = g.y;
+    win.width = g.width;
+    win.height = g.height;
+    win.border = g.border;
+}
+
+} // namespace
+
+void sync_with_server() {
+    Display* d = wm.display;
+    if (NextRequest(d) - 1 != LastKnownRequestProcessed(d))
+        XSync(d, False);
+}
+
+// ---------------------------------------------------------------------------
+// The fitting rules
+
+window_geometry size_for_frame(bool transient, const XSizeHints& hints, window_geometry current,
+                               const area& f, int border) {
+    const long long b = border;
+    long long w = 0;
+    long long h = 0;
+    if (transient) {
+        w = current.width;
+        h = current.height;
+        if (w + 2 * b > f.width)
+            w = f.width - 2 * b;
+        if (h + 2 * b > f.height)
+            h = f.height - 2 * b;
+    } else {
+        if (hints.flags & PMaxSize) {
+            w = hints.max_width;
+            h = hints.max_height;
+        } else {
+            w = f.width - 2 * b;
+            h = f.height - 2 * b;
+        }
+        // The frame's full size is the limit; only a larger maximum is cut to
+        // what lies inside the borders.
+        if (w > f.width)
+            w = f.width - 2 * b;
+        if (h > f.height)
+            h = f.height - 2 * b;
+    }
+    w = round_to_increment(w, current.width, increment(hints, true));
+    h = round_to_increment(h, current.height, increment(hints, false));
+    current.width = clamp_size(w);
+    current.height = clamp_size(h);
+    current.border = border;
+    return current;
+}
+
+window_geometry place_in_frame(window_geometry g, const area& f, int gravity) {
+    const long long b = g.border;
+    switch (gravity) {
+    case NorthWestGravity:
+    case WestGravity:
+    case SouthWestGravity:
+        g.x = f.x;
+        break;
+    case NorthGravity:
+    case CenterGravity:
+    case SouthGravity:
+        g.x = static_cast<int>(f.x + (f.width - 2 * b) / 2 - g.width / 2);
+        break;
+    case NorthEastGravity:
+    case EastGravity:
+    case SouthEastGravity:
+        g.x = static_cast<int>(f.x + f.width - g.width - b);
+        break;
+    default:
+        break;
+    }
+    switch (gravity) {
+    case NorthWestGravity:
+    case NorthGravity:
+    case NorthEastGravity:
+        g.y = f.y;
+        break;
+    case WestGravity:
+    case CenterGravity:
+    case EastGravity:
+        g.y = static_cast<int>(f.y + (f.height - 2 * b) / 2 - g.height / 2);
+        break;
+    case SouthWestGravity:
+    case SouthGravity:
+    case SouthEastGravity:
+        g.y = static_cast<int>(f.y + f.height - g.height - b);
+        break;
+    default:
+        break;
+    }
+    return g;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the client
+
+void refresh_client_names(managed_window& win) {
+    if (auto name = read_wm_name(win.xid))
+        win.client_title = std::move(*name);
+
+    // WM_CLASS is two zero-terminated texts, instance then class. A client may
+    // leave out the terminators: the instance then runs to the end of the
+    // data and there is no class.
+    auto p = read_property(win.xid, XA_WM_CLASS, 0, 1024, false, XA_STRING);
+    if (!p || p->type != XA_STRING || p->format != 8 || p->items == 0)
+        return;
+    const std::string& data = p->bytes;
+    std::size_t end_name = data.find('\0');
+    if (end_name != std::string::npos) {
+        std::size_t end_class = data.find('\0', end_name + 1);
+        if (end_class == std::string::npos)
+            end_class = data.size();
+        win.res_class = data.substr(end_name + 1, end_class - end_name - 1);
+        win.res_name = data.substr(0, end_name);
+    } else {
+        win.res_name = data;
+    }
+}
+
+void refresh_size_hints(managed_window& win) {
+    // WM_NORMAL_HINTS is 18 longs; older clients write 15. Every flag is kept
+    // only when the items it refers to are present, so a short property can
+    // never hand over values that were not sent.
+    constexpr unsigned long full_length = 18;
+    auto p = read_property(win.xid, XA_WM_NORMAL_HINTS, 0, full_length, false, XA_WM_SIZE_HINTS);
+    if (!is_32bit(p, XA_WM_SIZE_HINTS, 1))
+        return;
+    const unsigned long n = p->items;
+    auto at = [&](unsigned long i) { return static_cast<int>(item32(*p, i)); };
+    const long flags = item32(*p, 0);
+    XSizeHints h{};
+    auto take = [&](long bits, unsigned long last_item) {
+        if (n > last_item)
+            h.flags |= flags & bits;
+    };
+    take(USPosition | PPosition, 2);
+    take(USSize | PSize, 4);
+    take(PMinSize, 6);
+    take(PMaxSize, 8);
+    take(PResizeInc, 10);
+    take(PAspect, 14);
+    take(PBaseSize, 16);
+    take(PWinGravity, 17);
+    if (n > 2) {
+        h.x = at(1);
+        h.y = at(2);
+    }
+    if (n > 4) {
+        h.width = at(3);
+        h.height = at(4);
+    }
+    if (n > 6) {
+        h.min_width = at(5);
+        h.min_height = at(6);
+    }
+    if (n > 8) {
+        h.max_width = at(7);
+        h.max_height = at(8);
+    }
+    if (n > 10) {
+        h.width_inc = at(9);
+        h.height_inc = at(10);
+    }
+    if (n > 14) {
+        h.min_aspect.x = at(11);
+        h.min_aspect.y = at(12);
+        h.max_aspect.x = at(13);
+        h.max_aspect.y = at(14);
+    }
+    if (n > 16) {
+        h.base_width = at(15);
+        h.base_height = at(16);
+    }
+    if (n > 17)
+        h.win_gravity = at(17);
+    *win.hints = h;
+}
+
+void read_transient_hint(managed_window& win) {
+    auto p = read_property(win.xid, XA_WM_TRANSIENT_FOR, 0, 1, false, XA_WINDOW);
+    if (is_32bit(p, XA_WINDOW, 1)) {
+        win.transient = 1;
+        win.transient_owner = static_cast<Window>(static_cast<std::uint32_t>(item32(*p, 0)));
+    } else {
+        win.transient = 0;
+        win.transient_owner = None;
+    }
+}
+
+void choose_window_gravity(managed_window& win) {
+    if (win.transient)
+        win.gravity = wm.set.transgravity;
+    else if (win.hints && (win.hints->flags & PMaxSize))
+        win.gravity = wm.set.maxsizegravity;
+    else
+        win.gravity = wm.set.wingravity;
+}
+
+void refresh_client_info(managed_window& win) {
+    refresh_client_names(win);
+    refresh_size_hints(win);
+    XWindowAttributes attr;
+    if (XGetWindowAttributes(wm.display, win.xid, &attr)) {
+        win.colormap = attr.colormap;
+        // Records hold positions relative to their screen, which under
+        // Xinerama need not start at the root's origin.
+        win.x = attr.x - win.screen->x;
+        win.y = attr.y - win.screen->y;
+        win.width = attr.width;
+        win.height = attr.height;
+        win.border = attr.border_width;
+    }
+    read_transient_hint(win);
+    choose_window_gravity(win);
+}
+
+bool name_is_unmanaged(Window xid) {
+    if (wm.unmanaged_names.empty())
+        return false;
+    auto name = read_wm_name(xid);
+    if (!name)
+        return false;
+    for (const std::string& n : wm.unmanaged_names)
+        if (n == *name)
+            return true;
+    return false;
+}
+
+int read_wm_state(const managed_window& win) {
+    auto p = read_property(win.xid, wm.wm_state_atom, 0, 2, false, wm.wm_state_atom);
+    if (!is_32bit(p, wm.wm_state_atom, 1))
+        return WithdrawnState;
+    return static_cast<int>(item32(*p, 0));
+}
+
+void write_wm_state(managed_window& win, int state) {
+    win.state = state;
+    long data[2] = {state, None};
+    XChangeProperty(wm.display, win.xid, wm.wm_state_atom, wm.wm_state_atom, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Adoption and mapping
+
+void adopt_existing_windows(screen_info& screen) {
+    Display* d = wm.display;
+    Window root_return = None;
+    Window parent_return = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, screen.root_window, &root_return, &parent_return, &children, &count))
+        return;
+    std::unique_ptr<Window, xfree_deleter> owned(children);
+    for (unsigned int i = 0; i < count; ++i) {
+        Window child = children[i];
+        XWindowAttributes attr;
+        if (!XGetWindowAttributes(d, child, &attr))
+            continue;
+        if (is_manager_window(child, screen) || attr.override_redirect || name_is_unmanaged(child))
+            continue;
+        if (wm.xinerama_active && (attr.x < screen.x || attr.x > screen.x + screen.width ||
+                                   attr.y < screen.y || attr.y > screen.y + screen.height))
+            continue;
+        // A corner on the edge shared by two heads passes both heads' test;
+        // the head scanned first keeps the window.
+        if (lookup_window_by_xid(child))
+            continue;
+        managed_window* win = create_window_record(screen, child);
+        if (attr.map_state == IsViewable ||
+            (attr.map_state == IsUnmapped && read_wm_state(*win) == IconicState))
+            map_managed_window(*win);
+    }
+}
+
+void map_managed_window(managed_window& win) {
+    refresh_client_info(win);
+    win.number = number_pool_request(*wm.window_numbers);
+    grab_top_keymap_keys(win.xid);
+    list_unlink(win.link);
+    insert_window_sorted(win, wm.mapped_windows);
+    number_window_in_all_groups(win);
+    win.focus_stamp = 0;
+    write_wm_state(win, IconicState);
+    const bool show = win.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
+    if (show)
+        activate_window(&win);
+    else if (win.transient)
+        show_marked_format(0, 0, "New transient window %d (%s)", win.number,
+                           window_display_name(&win));
+    else
+        show_marked_format(0, 0, "New window %d (%s)", win.number, window_display_name(&win));
+}
+
+// ---------------------------------------------------------------------------
+// Fitting
+
+void fit_window_to_frame_unsynced(managed_window& win) {
+    if (frame* f = window_frame(win)) {
+        const area box = frame_box_of(*f);
+        window_geometry g =
+            size_for_frame(win.transient, *win.hints, geometry_of(win), box, wm.set.border);
+        store_geometry(win, place_in_frame(g, box, win.gravity));
+    }
+    send_geometry(win);
+}
+
+void fit_window_to_frame(managed_window* w) {
+    managed_window* win = window_or_current(w);
+    if (!win)
+        return;
+    fit_window_to_frame_unsynced(*win);
+    XSync(wm.display, False);
+}
+
+void force_refit_window(managed_window* w) {
+    managed_window* win = window_or_current(w);
+    if (!win)
+        return;
+    if (frame* f = window_frame(*win)) {
+        const area box = frame_box_of(*f);
+        window_geometry g =
+            size_for_frame(false, *win->hints, geometry_of(*win), box, wm.set.border);
+        store_geometry(*win, place_in_frame(g, box, win->gravity));
+    }
+    Display* d = wm.display;
+    const XSizeHints& h = *win->hints;
+    // A size the client has not seen, so that it redraws once the real one comes.
+    if (!(h.flags & PResizeInc)) {
+        XResizeWindow(d, win->xid, static_cast<unsigned>(clamp_size(win->width + 1LL)),
+                      static_cast<unsigned>(clamp_size(win->height + 1LL)));
+    } else {
+        const int wi = increment(h, true);
+        const int hi = increment(h, false);
+        XMoveResizeWindow(d, win->xid, win->x + win->screen->x, win->y + win->screen->y,
+                          static_cast<unsigned>(clamp_size(win->width + (wi ? wi : 1LL))),
+                          static_cast<unsigned>(clamp_size(win->height + (hi ? hi : 1LL))));
+    }
+    XSync(d, False);
+    send_geometry(*win);
+    XSync(d, False);
+}
+
+// ---------------------------------------------------------------------------
+// Hiding and showing
+
+void conceal_window(managed_window& win) {
+    Display* d = wm.display;
+    win.host_frame = -1;
+    XSelectInput(d, win.xid, client_event_mask & ~StructureNotifyMask);
+    XUnmapWindow(d, win.xid);
+    XSelectInput(d, win.xid, client_event_mask);
+    write_wm_state(win, IconicState);
+}
+
+void reveal_window(managed_window& win) {
+    XRaiseWindow(wm.display, win.xid);
+    if (win.state == IconicState) {
+        XMapWindow(wm.display, win.xid);
+        write_wm_state(win, NormalState);
+    }
+}
+
+void conceal_covered_windows(managed_window& win) {
+    frame* f = frame_showing_window(win);
+    if (!f)
+        return;
+    const int number = f->number;
+    for (managed_window& w : each<managed_window>(wm.mapped_windows))
+        if (w.state == NormalState && w.host_frame == number && !frame_showing_window(w))
+            conceal_window(w);
+}
+
+// ---------------------------------------------------------------------------
+// Withdrawal and forgetting
+
+void return_to_withdrawn(managed_window& win) {
+    if (win.number == -1)
+        report_error("Attempting to withdraw '%s' with number -1!\n", window_display_name(&win));
+    number_pool_release(*wm.window_numbers, win.number);
+    win.number = -1;
+    // The frame it was in has been refilled by now; a stale frame number
+    // would keep the window out of new frames once it is mapped again.
+    win.host_frame = -1;
+    list_move_back(win.link, wm.unmapped_windows);
+    unnumber_window_in_all_groups(win);
+    XRemoveFromSaveSet(wm.display, win.xid);
+    write_wm_state(win, WithdrawnState);
+    XSync(wm.display, False);
+}
+
+void forget_window(managed_window& win) {
+    list_unlink(win.link);
+    drop_window_from_all_groups(win);
+    free_window_record(&win);
+}
+
+// ---------------------------------------------------------------------------
+// Names that are never managed
+
+void add_unmanaged_name(const std::string& name) {
+    wm.unmanaged_names.push_back(name);
+}
+
+void clear_unmanaged_names() {
+    wm.unmanaged_names.clear();
+    wm.unmanaged_names.shrink_to_fit();
+}
+
+std::optional<std::string> list_unmanaged_names() {
+    if (wm.unmanaged_names.empty())
+        return std::nullopt;
+    std::string text;
+    for (const std::string& n : wm.unmanaged_names) {
+        text += n;
+        text += '\n';
+    }
+    text.pop_back();
+    return text;
+}

@@ -1,0 +1,207 @@
+// The fitting rules: a window's size in its frame under its size hints, and its
+// place there by gravity.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "windows/manage.h"
+
+namespace {
+
+XSizeHints no_hints() {
+    return XSizeHints{};
+}
+
+XSizeHints increments(int w, int h) {
+    XSizeHints hints{};
+    hints.flags = PResizeInc;
+    hints.width_inc = w;
+    hints.height_inc = h;
+    return hints;
+}
+
+XSizeHints max_size(int w, int h) {
+    XSizeHints hints{};
+    hints.flags = PMaxSize;
+    hints.max_width = w;
+    hints.max_height = h;
+    return hints;
+}
+
+struct size_case {
+    std::string what;
+    bool transient;
+    XSizeHints hints;
+    int width, height; // current size
+    area frame;
+    int border;
+    int want_width, want_height;
+};
+
+void PrintTo(const size_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SizeRules : public ::testing::TestWithParam<size_case> {};
+
+TEST_P(SizeRules, GiveTheExpectedSize) {
+    const size_case& c = GetParam();
+    window_geometry g =
+        size_for_frame(c.transient, c.hints, {5, 6, c.width, c.height, 0}, c.frame, c.border);
+    EXPECT_EQ(g.width, c.want_width);
+    EXPECT_EQ(g.height, c.want_height);
+    EXPECT_EQ(g.border, c.border);
+    EXPECT_EQ(g.x, 5) << "sizing leaves the position to placement";
+    EXPECT_EQ(g.y, 6);
+}
+
+const area frame_800x600{0, 0, 800, 600};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SizeRules,
+    ::testing::Values(size_case{"normal window fills the frame inside its border", false,
+                                no_hints(), 200, 100, frame_800x600, 1, 798, 598},
+                      size_case{"normal window with increments rounds the change down",
+                                false,
+                                increments(10, 10),
+                                500,
+                                300,
+                                {0, 0, 477, 600},
+                                1,
+                                470,
+                                590},
+                      size_case{"transient with increments rounds the same way",
+                                true,
+                                increments(10, 10),
+                                500,
+                                100,
+                                {0, 0, 477, 600},
+                                1,
+                                470,
+                                100},
+                      size_case{"a change of -3 with increments of 10 becomes -10",
+                                true,
+                                increments(10, 10),
+                                480,
+                                100,
+                                {0, 0, 479, 600},
+                                1,
+                                470,
+                                100},
+                      size_case{"a maximum between the inner and the full frame size is kept",
+                                false, max_size(799, 599), 100, 100, frame_800x600, 1, 799, 599},
+                      size_case{"a maximum above the full frame size is cut to the inside", false,
+                                max_size(801, 700), 100, 100, frame_800x600, 1, 798, 598},
+                      size_case{"a small maximum stays small", false, max_size(300, 200), 100, 100,
+                                frame_800x600, 1, 300, 200},
+                      size_case{"a transient smaller than its frame keeps its size", true,
+                                no_hints(), 200, 100, frame_800x600, 1, 200, 100},
+                      size_case{"a transient larger than its frame shrinks to it", true, no_hints(),
+                                900, 700, frame_800x600, 1, 798, 598},
+                      size_case{"an increment of 0 is no increment", false, increments(0, 0), 500,
+                                300, frame_800x600, 1, 798, 598},
+                      size_case{"a negative increment is no increment", false, increments(-7, -1),
+                                500, 300, frame_800x600, 1, 798, 598},
+                      size_case{"an increment of 0 in one direction only",
+                                false,
+                                increments(10, 0),
+                                500,
+                                300,
+                                {0, 0, 477, 600},
+                                1,
+                                470,
+                                598},
+                      size_case{"increments without the flag are ignored",
+                                false,
+                                [] {
+                                    XSizeHints h = increments(10, 10);
+                                    h.flags = 0;
+                                    return h;
+                                }(),
+                                500,
+                                300,
+                                {0, 0, 477, 600},
+                                1,
+                                475,
+                                598},
+                      size_case{"a hostile maximum never gives a size the server refuses", false,
+                                max_size(INT_MIN, -5), 100, 100, frame_800x600, 1, 1, 1},
+                      size_case{"huge increments do not overflow", false,
+                                increments(INT_MAX, INT_MAX), 100, 100, frame_800x600, 1, 100, 100},
+                      size_case{"a frame narrower than two borders still gives a real window",
+                                false,
+                                no_hints(),
+                                100,
+                                100,
+                                {0, 0, 2, 2},
+                                1,
+                                1,
+                                1}));
+
+struct place_case {
+    std::string what;
+    int gravity;
+    int width, height, border;
+    area frame;
+    int want_x, want_y;
+};
+
+void PrintTo(const place_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class PlaceRule : public ::testing::TestWithParam<place_case> {};
+
+TEST_P(PlaceRule, PutsTheWindowByGravity) {
+    const place_case& c = GetParam();
+    window_geometry g = place_in_frame({-7, -9, c.width, c.height, c.border}, c.frame, c.gravity);
+    EXPECT_EQ(g.x, c.want_x);
+    EXPECT_EQ(g.y, c.want_y);
+    EXPECT_EQ(g.width, c.width);
+    EXPECT_EQ(g.height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceRule,
+    ::testing::Values(place_case{"northwest at the frame's corner",
+                                 NorthWestGravity,
+                                 200,
+                                 100,
+                                 1,
+                                 {10, 20, 800, 600},
+                                 10,
+                                 20},
+                      place_case{"center halves inside the borders", CenterGravity, 200, 100, 1,
+                                 frame_800x600, 299, 249},
+                      place_case{"southeast subtracts one border", SouthEastGravity, 200, 100, 1,
+                                 frame_800x600, 599, 499},
+                      place_case{"north centres x only", NorthGravity, 200, 100, 1, frame_800x600,
+                                 299, 0},
+                      place_case{"east", EastGravity, 200, 100, 1, frame_800x600, 599, 249},
+                      place_case{"southwest", SouthWestGravity, 200, 100, 1, frame_800x600, 0, 499},
+                      place_case{"south", SouthGravity, 200, 100, 1, frame_800x600, 299, 499},
+                      place_case{"west", WestGravity, 200, 100, 1, frame_800x600, 0, 249},
+                      place_case{"northeast", NorthEastGravity, 200, 100, 1, frame_800x600, 599, 0},
+                      place_case{"halves truncate toward zero for odd sizes",
+                                 CenterGravity,
+                                 201,
+                                 101,
+                                 0,
+                                 {0, 0, 11, 11},
+                                 5 - 100,
+                                 5 - 50},
+                      place_case{"a frame off the origin",
+                                 SouthEastGravity,
+                                 200,
+                                 100,
+                                 1,
+                                 {400, 300, 400, 300},
+                                 599,
+                                 499},
+                      place_case{"an unknown gravity leaves the position alone", 0, 200, 100, 1,
+                                 frame_800x600, -7, -9},
+                      place_case{"a gravity above 9 leaves the position alone", 10, 200, 100, 1,
+                                 frame_800x600, -7, -9}));
+
+} // namespace

@@ -1,0 +1,185 @@
+// Display names, name lookups, the choice of the hidden window to go to, and
+// the window and group argument readers, over records made by hand.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/actions.h"
+#include "core/state.h"
+#include "frames/frame.h"
+#include "groups/group.h"
+#include "windows/manage.h"
+#include "windows/window.h"
+
+namespace {
+
+class WindowChoice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_winname_ = wm.set.winname;
+        wm.set.winname = winname_title;
+        setup_groups();
+        wm.screens = std::make_unique<screen_info[]>(1);
+        wm.screen_count = 1;
+        wm.current_screen_number = 0;
+        screen().current_frame_number = 0;
+        shown_frame_.number = 0;
+        list_insert_back(shown_frame_.link, screen().frame_list);
+    }
+    void TearDown() override {
+        for (auto& w : windows_)
+            list_unlink(w->link);
+        list_unlink(shown_frame_.link);
+        wm.screens.reset();
+        wm.screen_count = 0;
+        destroy_all_groups();
+        wm.set.winname = saved_winname_;
+    }
+
+    screen_info& screen() { return wm.screens[0]; }
+
+    // A managed window in the current group, numbered in mapping order.
+    managed_window& add(const char* title, int focus_stamp = 0) {
+        windows_.push_back(std::make_unique<managed_window>());
+        managed_window& w = *windows_.back();
+        w.screen = &screen();
+        w.number = static_cast<int>(windows_.size()) - 1;
+        w.state = IconicState;
+        w.client_title = title;
+        w.focus_stamp = focus_stamp;
+        insert_window_sorted(w, wm.mapped_windows);
+        enrol_window(*wm.active_group, w);
+        number_window_in_all_groups(w);
+        return w;
+    }
+
+    // Shows the window in the one (current) frame.
+    void show(managed_window& w) {
+        shown_frame_.window_number = w.number;
+        w.host_frame = shown_frame_.number;
+        w.state = NormalState;
+    }
+
+    frame shown_frame_;
+    std::vector<std::unique_ptr<managed_window>> windows_;
+    int saved_winname_ = 0;
+};
+
+TEST_F(WindowChoice, DisplayNameFollowsWinnameWithTheUserTitleAsFallback) {
+    managed_window& w = add("a title");
+    w.res_name = "xterm";
+    w.res_class = "XTerm";
+    EXPECT_STREQ(window_display_name(&w), "a title");
+    wm.set.winname = winname_class;
+    EXPECT_STREQ(window_display_name(&w), "XTerm");
+    wm.set.winname = winname_name;
+    EXPECT_STREQ(window_display_name(&w), "xterm");
+    w.res_name.reset();
+    EXPECT_STREQ(window_display_name(&w), "Unnamed");
+    w.has_user_title = true;
+    w.user_title = "mine";
+    wm.set.winname = winname_class;
+    EXPECT_STREQ(window_display_name(&w), "mine");
+    EXPECT_EQ(window_display_name(nullptr), nullptr);
+}
+
+TEST_F(WindowChoice, NamePrefixIgnoresCaseAndNeedsTheWholePrefix) {
+    add("emacs");
+    managed_window& xterm = add("XTerm");
+    managed_window& lower = add("xterm");
+    EXPECT_EQ(lookup_window_by_name_prefix("xt"), &xterm);
+    EXPECT_EQ(lookup_window_by_name_prefix("XTERM"), &xterm);
+    EXPECT_EQ(lookup_window_by_name_prefix("xterms"), nullptr);
+    EXPECT_EQ(lookup_window_by_name_prefix(""), windows_[0].get());
+    (void)lower;
+}
+
+TEST_F(WindowChoice, RecentHiddenWindowTakesTheGreatestStampAndTheLaterOnTies) {
+    managed_window& a = add("a");
+    managed_window& b = add("b");
+    EXPECT_EQ(recent_hidden_window(*wm.active_group, screen()), &b)
+        << "two never-focused windows: the later member";
+    a.focus_stamp = 5;
+    b.focus_stamp = 3;
+    EXPECT_EQ(recent_hidden_window(*wm.active_group, screen()), &a);
+    show(a);
+    EXPECT_EQ(recent_hidden_window(*wm.active_group, screen()), &b)
+        << "the current window, shown in a frame, is never chosen";
+    show(b);
+    EXPECT_EQ(recent_hidden_window(*wm.active_group, screen()), &a);
+    screen_info other;
+    EXPECT_EQ(recent_hidden_window(*wm.active_group, other), nullptr) << "another screen";
+}
+
+TEST_F(WindowChoice, NextAndPreviousHiddenWindowsWrapAndSkipShownOnes) {
+    managed_window& a = add("a");
+    EXPECT_EQ(next_hidden_window(*wm.active_group, &a), nullptr) << "the only window";
+    managed_window& b = add("b");
+    managed_window& c = add("c");
+    show(b);
+    EXPECT_EQ(next_hidden_window(*wm.active_group, &a), &c) << "b is shown";
+    EXPECT_EQ(next_hidden_window(*wm.active_group, &c), &a) << "wraps around";
+    EXPECT_EQ(prev_hidden_window(*wm.active_group, &a), &c);
+    EXPECT_EQ(prev_hidden_window(*wm.active_group, &c), &a);
+    EXPECT_EQ(next_hidden_window(*wm.active_group, &b), &c);
+    EXPECT_EQ(prev_hidden_window(*wm.active_group, &b), &a);
+    c.focus_stamp = 1;
+    EXPECT_EQ(next_hidden_window(*wm.active_group, nullptr), &c) << "no window: the recent one";
+}
+
+TEST_F(WindowChoice, WindowAndGroupReadersResolveTheirWords) {
+    add("emacs");
+    managed_window& xterm = add("xterm");
+    auto read = [](arg_kind kind, const std::string& word, command_arg& out) {
+        return read_argument(arg_spec{kind, ""}, &word, out);
+    };
+    struct window_case {
+        std::string word;
+        managed_window* want;
+    } cases[] = {
+        {"1", &xterm},   {"0", windows_[0].get()},    {"", windows_[0].get()},
+        {"xt", &xterm},  {"E", windows_[0].get()},    {"7", nullptr},
+        {"1x", nullptr}, {"99999999999999", nullptr},
+    };
+    for (const window_case& c : cases) {
+        command_arg arg;
+        auto early = read(arg_kind::window_ref, c.word, arg);
+        if (c.want) {
+            EXPECT_FALSE(early) << c.word;
+            EXPECT_EQ(arg.window, c.want) << c.word;
+        } else {
+            ASSERT_TRUE(early) << c.word;
+            EXPECT_TRUE(early->success) << "no such window ends the command quietly: " << c.word;
+            EXPECT_FALSE(early->text) << c.word;
+        }
+    }
+
+    append_new_group(std::string("work"));
+    command_arg arg;
+    EXPECT_FALSE(read(arg_kind::group_ref, "w", arg));
+    EXPECT_EQ(*arg.group->name, "work");
+    EXPECT_FALSE(read(arg_kind::group_ref, "", arg));
+    EXPECT_EQ(arg.group->number, 0);
+    auto early = read(arg_kind::group_ref, "nope", arg);
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(early->success);
+    EXPECT_EQ(early->text, "unknown group 'nope'");
+
+    EXPECT_EQ(window_candidates(""), (std::vector<std::string>{"emacs", "xterm"}));
+    EXPECT_EQ(group_candidates(""), (std::vector<std::string>{"default", "work"}));
+}
+
+} // namespace
+
+TEST(UnmanagedNames, AreKeptInOrderWithRepeats) {
+    clear_unmanaged_names();
+    EXPECT_EQ(list_unmanaged_names(), std::nullopt);
+    add_unmanaged_name("a");
+    add_unmanaged_name("b");
+    add_unmanaged_name("a");
+    EXPECT_EQ(list_unmanaged_names(), "a\nb\na");
+    clear_unmanaged_names();
+    EXPECT_EQ(list_unmanaged_names(), std::nullopt);
+}
