@@ -484,6 +484,13 @@ int main(int argc, char** argv) {
     std::printf("  manager : %s\n", paneward.c_str());
     std::printf("  version : %s\n", version.c_str());
     std::printf("  display : %s (Xvfb, 1280x800x24)\n", display_name.c_str());
+    // Both ratios move with what else the machine runs: say how busy it was.
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char load[64] = "";
+        if (std::fgets(load, sizeof load, f))
+            std::printf("  load    : %s", load);
+        std::fclose(f);
+    }
     std::printf("  runs    : %d per series after %d warm-up runs; times in ms\n\n", runs,
                 warmup_runs);
     std::printf("  %-40s %9s %9s %9s\n", "series", "median", "p10", "p90");

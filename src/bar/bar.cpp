@@ -56,7 +56,6 @@ void place_bar(screen_info& s, int width, int height) {
     }
     XRaiseWindow(wm.display, s.bar_win);
     XClearWindow(wm.display, s.bar_win);
-    XSync(wm.display, False);
 }
 
 void draw_bar_text(screen_info& s, const char* text, const bar_metrics& m) {
@@ -76,7 +75,6 @@ void draw_bar_text(screen_info& s, const char* text, const bar_metrics& m) {
             break;
         piece = end + 1;
     }
-    XSync(wm.display, False);
 }
 
 // Filling the box once with each colour under exclusive-or swaps the two

@@ -67,7 +67,7 @@ struct command_arg {
     keymap* keymap_value = nullptr;
     window_group* group = nullptr;
     hook_list* hook = nullptr;
-    setting* setting_value = nullptr;
+    const setting* setting_value = nullptr;
     managed_window* window = nullptr;
     frame* frame_value = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "groups/group.h"
 #include "windows/window.h"
 #include "commands/keymaps.h"
+#include "commands/settings.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ completion_source source_of(arg_kind kind) {
         return group_candidates;
     case arg_kind::keymap_ref:
         return keymap_candidates;
+    case arg_kind::setting_ref:
+        return setting_candidates;
     default:
         return no_candidates;
     }
@@ -179,6 +182,11 @@ std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string*
         out.hook = find_hook(text);
         if (!out.hook)
             return make_result(false, "unknown hook '%s'", text.c_str());
+        return std::nullopt;
+    case arg_kind::setting_ref:
+        out.setting_value = find_setting(text);
+        if (!out.setting_value)
+            return make_result(false, "unknown variable '%s'", text.c_str());
         return std::nullopt;
     default:
         break;

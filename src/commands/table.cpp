@@ -33,6 +33,7 @@ cmd_result cmd_time(bool, const command_args&);
 cmd_result cmd_unalias(bool, const command_args&);
 cmd_result cmd_version(bool, const command_args&);
 cmd_result cmd_sdump(bool, const command_args&);
+cmd_result cmd_set(bool, const command_args&);
 
 cmd_result cmd_curframe(bool, const command_args&);
 cmd_result cmd_fdump(bool, const command_args&);
@@ -55,6 +56,25 @@ cmd_result cmd_dedicate(bool, const command_args&);
 cmd_result cmd_sfdump(bool, const command_args&);
 cmd_result cmd_undo(bool, const command_args&);
 
+cmd_result cmd_clrunmanaged(bool, const command_args&);
+cmd_result cmd_delete(bool, const command_args&);
+cmd_result cmd_gravity(bool, const command_args&);
+cmd_result cmd_info(bool, const command_args&);
+cmd_result cmd_kill(bool, const command_args&);
+cmd_result cmd_next(bool, const command_args&);
+cmd_result cmd_number(bool, const command_args&);
+cmd_result cmd_other(bool, const command_args&);
+cmd_result cmd_prev(bool, const command_args&);
+cmd_result cmd_select(bool, const command_args&);
+cmd_result cmd_title(bool, const command_args&);
+cmd_result cmd_unmanage(bool, const command_args&);
+cmd_result cmd_cnext(bool, const command_args&);
+cmd_result cmd_cother(bool, const command_args&);
+cmd_result cmd_cprev(bool, const command_args&);
+cmd_result cmd_inext(bool, const command_args&);
+cmd_result cmd_iother(bool, const command_args&);
+cmd_result cmd_iprev(bool, const command_args&);
+
 namespace {
 
 using k = arg_kind;
@@ -63,10 +83,12 @@ constexpr command_entry command_table[] = {
     {"abort", cmd_abort, 0, 0, 0, {}},
     {"addhook", cmd_addhook, 2, 2, 2, {{k::hook_ref, "Hook: "}, {k::rest_of_line, "Command: "}}},
     {"alias", cmd_alias, 2, 2, 2, {{k::word, "Alias: "}, {k::rest_of_line, "Command: "}}},
+    {"clrunmanaged", cmd_clrunmanaged, 0, 0, 0, {}},
     {"curframe", cmd_curframe, 0, 0, 0, {}},
     {"definekey", cmd_definekey, 3, 3, 3,
      {{k::keymap_ref, "Keymap: "}, {k::key_desc, "Key: "}, {k::rest_of_line, "Command: "}}},
     {"undefinekey", cmd_undefinekey, 2, 2, 2, {{k::keymap_ref, "Keymap: "}, {k::key_desc, "Key: "}}},
+    {"delete", cmd_delete, 0, 0, 0, {}},
     {"delkmap", cmd_delkmap, 1, 1, 1, {{k::keymap_ref, "Keymap: "}}},
     {"echo", cmd_echo, 1, 1, 1, {{k::raw_text, "Echo: "}}},
     {"escape", cmd_escape, 1, 1, 1, {{k::key_desc, "Key: "}}},
@@ -80,16 +102,23 @@ constexpr command_entry command_table[] = {
     {"focusup", cmd_focusup, 0, 0, 0, {}},
     {"frestore", cmd_frestore, 1, 1, 1, {{k::rest_of_line, "Frames: "}}},
     {"fselect", cmd_fselect, 1, 1, 1, {{k::frame_ref, ""}}},
+    {"gravity", cmd_gravity, 1, 0, 1, {{k::gravity_name, "Gravity: "}}},
     {"groups", cmd_groups, 0, 0, 0, {}},
     {"help", cmd_help, 1, 0, 0, {{k::keymap_ref, "Keymap: "}}},
     {"hsplit", cmd_hsplit, 1, 0, 0, {{k::word, "Split: "}}},
+    {"info", cmd_info, 0, 0, 0, {}},
+    {"kill", cmd_kill, 0, 0, 0, {}},
     {"lastmsg", cmd_lastmsg, 0, 0, 0, {}},
     {"link", cmd_link, 2, 1, 1, {{k::word, "Key: "}, {k::keymap_ref, "Keymap: "}}},
     {"listhook", cmd_listhook, 1, 1, 1, {{k::hook_ref, "Hook: "}}},
     {"meta", cmd_meta, 1, 0, 0, {{k::key_desc, "key: "}}},
     {"newkmap", cmd_newkmap, 1, 1, 1, {{k::word, "Keymap: "}}},
+    {"next", cmd_next, 0, 0, 0, {}},
     {"nextscreen", cmd_nextscreen, 0, 0, 0, {}},
+    {"number", cmd_number, 2, 1, 1, {{k::number, "Number: "}, {k::number, "Number: "}}},
     {"only", cmd_only, 0, 0, 0, {}},
+    {"other", cmd_other, 0, 0, 0, {}},
+    {"prev", cmd_prev, 0, 0, 0, {}},
     {"prevscreen", cmd_prevscreen, 0, 0, 0, {}},
     {"quit", cmd_quit, 0, 0, 0, {}},
     {"readkey", cmd_readkey, 1, 1, 1, {{k::keymap_ref, "Keymap: "}}},
@@ -98,16 +127,26 @@ constexpr command_entry command_table[] = {
     {"resize", cmd_resize, 2, 0, 2, {{k::number, ""}, {k::number, ""}}},
     {"restart", cmd_restart, 0, 0, 0, {}},
     {"rudeness", cmd_rudeness, 1, 0, 0, {{k::number, "Rudeness: "}}},
+    {"select", cmd_select, 1, 0, 1, {{k::rest_of_line, "Select window: "}}},
+    {"set", cmd_set, 2, 0, 0, {{k::setting_ref, ""}, {k::rest_of_line, ""}}},
     {"shrink", cmd_shrink, 0, 0, 0, {}},
     {"source", cmd_source, 1, 1, 1, {{k::rest_of_line, "File: "}}},
     {"sselect", cmd_sselect, 1, 1, 1, {{k::number, "Screen: "}}},
     {"time", cmd_time, 0, 0, 0, {}},
+    {"title", cmd_title, 1, 1, 1, {{k::rest_of_line, "Set window's title to: "}}},
     {"unalias", cmd_unalias, 1, 1, 1, {{k::word, "Alias: "}}},
+    {"unmanage", cmd_unmanage, 1, 1, 0, {{k::rest_of_line, "Unmanage: "}}},
     {"version", cmd_version, 0, 0, 0, {}},
     {"vsplit", cmd_vsplit, 1, 0, 0, {{k::word, "Split: "}}},
     {"windows", cmd_windows, 1, 0, 0, {{k::rest_of_line, ""}}},
+    {"cnext", cmd_cnext, 0, 0, 0, {}},
+    {"cother", cmd_cother, 0, 0, 0, {}},
+    {"cprev", cmd_cprev, 0, 0, 0, {}},
     {"dedicate", cmd_dedicate, 1, 0, 0, {{k::number, ""}}},
     {"describekey", cmd_describekey, 1, 1, 1, {{k::keymap_ref, "Keymap: "}}},
+    {"inext", cmd_inext, 0, 0, 0, {}},
+    {"iother", cmd_iother, 0, 0, 0, {}},
+    {"iprev", cmd_iprev, 0, 0, 0, {}},
     {"sdump", cmd_sdump, 0, 0, 0, {}},
     {"sfdump", cmd_sfdump, 0, 0, 0, {}},
     {"undo", cmd_undo, 0, 0, 0, {}},

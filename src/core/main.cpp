@@ -1,6 +1,7 @@
 // The process: command line, start-up sequence, main loop, signals and release.
 #include "core/main.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <fcntl.h>
@@ -391,25 +392,32 @@ int paneward_main(int argc, char** argv) {
     // 1. Options.
     options opts = parse_options(argc, argv);
 
-    // 2. The display.
+    // 2. The display. A client reads no keys: without XKB, opening the
+    // display costs two round trips less.
+    const bool client_mode = !opts.commands.empty();
+    if (client_mode)
+        XkbIgnoreExtension(True);
     wm.display = XOpenDisplay(opts.display_name ? opts.display_name->c_str() : nullptr);
     if (!wm.display) {
         std::fputs("Can't open display\n", stderr);
         return 1;
     }
 
-    // 3. The atoms of the remote channel.
-    intern_atoms(false);
+    // 3. The atoms of the remote channel. A client interns them together with
+    // its manager's selection, in one round trip (send_remote_command).
+    if (!client_mode)
+        intern_atoms(false);
 
-    // 4. Client mode: send each command in turn and print its reply.
-    if (!opts.commands.empty()) {
+    // 4. Client mode: send each command in turn and print its reply. The
+    // display is left open: the server frees all that was ours when the
+    // connection closes at exit, and XCloseDisplay would add a round trip.
+    if (client_mode) {
         int status = 0;
         for (const std::string& command : opts.commands)
             if (!send_remote_command(opts.interactive, command, opts.screen)) {
                 status = 1;
                 break;
             }
-        XCloseDisplay(wm.display);
         return status;
     }
 
@@ -448,6 +456,9 @@ int paneward_main(int argc, char** argv) {
 
     // 16. Which Mod bits carry Meta, Alt, Super, Hyper and the locks.
     refresh_modifier_masks();
+
+    // 17. The command table and, last, the settings table (commands/settings.cpp)
+    // are constexpr arrays: they are complete before main runs.
 
     // 18. The keymaps top and root, the prefix key, the default bindings and aliases.
     bind_default_keys();

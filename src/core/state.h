@@ -34,7 +34,7 @@ struct settings {
     std::string font_name;
     std::string fgcolor;
     std::string bgcolor;
-    bool waitcursor;
+    int waitcursor;  // nonzero: readkey and describekey show the wait cursor
     std::string winfmt;
     int winname;  // 0 title, 1 name, 2 class
     int winliststyle;  // 0 row, 1 column

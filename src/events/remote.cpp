@@ -3,6 +3,9 @@
 
 #include <X11/Xatom.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,33 +50,72 @@ static void serve_request(Window request) {
     send_reply(request, run_command_line(decoded->interactive, decoded->command.c_str()));
 }
 
+// The queue is read in chunks of many entries rather than one entry per
+// request: when several clients have queued at once, each entry after the
+// first costs no round trip of its own. The read that reaches the end deletes
+// the property, so a client appending meanwhile starts a new queue and
+// notifies us again; nothing is served twice and nothing is lost.
 void run_remote_requests(Window root) {
-    for (long index = 0;; ++index) {
-        auto entry = read_property(root, wm.pw_command_request, index, 1, true, XA_WINDOW);
-        if (!entry) {
+    constexpr long chunk_units = 1024;  // 32-bit units: 1024 entries
+    for (long offset = 0;;) {
+        auto chunk = read_property(root, wm.pw_command_request, offset, chunk_units, true,
+                                   XA_WINDOW);
+        if (!chunk) {
             report_error("XGetWindowProperty Failed\n");
             return;
         }
-        if (entry->type == None)
+        if (chunk->type == None)
             return;
-        if (entry->type != XA_WINDOW || (entry->format != 8 && entry->format != 32)) {
+        if (chunk->type != XA_WINDOW || (chunk->format != 8 && chunk->format != 32)) {
             // A queue of the wrong type would refuse every later append; drop it.
             XDeleteProperty(wm.display, root, wm.pw_command_request);
             return;
         }
-        if (entry->bytes.size() >= 4) {
+        const std::string& bytes = chunk->bytes;
+        for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
             std::uint32_t id = 0;
-            std::memcpy(&id, entry->bytes.data(), 4);
+            std::memcpy(&id, bytes.data() + at, 4);
             serve_request(static_cast<Window>(id));
         }
-        if (entry->bytes_after == 0)
+        if (chunk->bytes_after == 0)
             return;
+        offset += static_cast<long>(bytes.size() / 4);
     }
 }
 
-// The client ignores X errors: a manager window that vanished while the client
-// looked at it is noticed through the events it selected.
-static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+// The client ignores X errors, with one exception: a BadWindow on the request
+// that selects the manager window's events means that the manager went away
+// between our question for it and that request; no answer will come then.
+static unsigned long watch_serial = 0;
+static bool manager_vanished = false;
+
+static int note_x_error(Display*, XErrorEvent* e) {
+    if (watch_serial != 0 && e->serial == watch_serial)
+        manager_vanished = true;
+    return 0;
+}
+
+// The three channel atoms and the selection of the manager of `screen`, in
+// one round trip; the selection atom is that screen's.
+static Atom intern_client_atoms(Display* dpy, int screen) {
+    static int interned_for = -1;
+    static Atom selection = None;
+    if (interned_for == screen)
+        return selection;
+    std::string selection_name = manager_selection_name(screen);
+    char command_name[] = "PW_COMMAND";
+    char request_name[] = "PW_COMMAND_REQUEST";
+    char result_name[] = "PW_COMMAND_RESULT";
+    char* names[] = {command_name, request_name, result_name, selection_name.data()};
+    Atom atoms[4] = {None, None, None, None};
+    XInternAtoms(dpy, names, 4, False, atoms);
+    wm.pw_command = atoms[0];
+    wm.pw_command_request = atoms[1];
+    wm.pw_command_result = atoms[2];
+    selection = atoms[3];
+    interned_for = screen;
+    return selection;
+}
 
 static void print_reply(Window request) {
     auto reply = read_whole_property(request, wm.pw_command_result, true, XA_STRING);
@@ -89,39 +131,52 @@ static void print_reply(Window request) {
     std::fflush(out);
 }
 
+// Blocks on the connection until the reply to `request` arrives (true) or the
+// manager is known to be gone (false). Errors reach note_x_error while Xlib
+// reads, so the wait is on the connection itself rather than in XNextEvent,
+// which would go on blocking after an error that no event follows.
+static bool wait_for_reply(Window request, Window manager) {
+    Display* dpy = wm.display;
+    const int fd = ConnectionNumber(dpy);
+    for (;;) {
+        // XPending reads what has arrived, running the error handler.
+        bool queued = XPending(dpy) > 0;
+        if (manager_vanished)
+            return false;
+        if (!queued) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, -1) < 0 && errno != EINTR)
+                return false;
+            continue;
+        }
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == PropertyNotify && e.xproperty.window == request &&
+            e.xproperty.atom == wm.pw_command_result && e.xproperty.state == PropertyNewValue)
+            return true;
+        if (e.type == DestroyNotify && e.xdestroywindow.window == manager)
+            return false;
+    }
+}
+
+// Every round trip counts here: `paneward -c` is started once per command.
+// After the display is open: one for the atoms (first command only), one for
+// the selection owner, the manager's own work, one to read the reply.
 bool send_remote_command(bool interactive, const std::string& command,
                          std::optional<int> screen_number) {
     Display* dpy = wm.display;
-    XSetErrorHandler(ignore_x_error);
+    XSetErrorHandler(note_x_error);
     int screen = screen_number.value_or(DefaultScreen(dpy));
     if (screen < 0 || screen >= ScreenCount(dpy)) {
         std::fprintf(stderr, "%d is an invalid screen for the display\n", screen);
         return false;
     }
     Window root = RootWindow(dpy, screen);
+    Atom selection = intern_client_atoms(dpy, screen);
 
-    // Without a manager nothing would ever answer: find it first, and watch
-    // its window so that a manager that dies does not leave us waiting.
-    // The owner is asked again after selecting its events: if it changed in
-    // between, the DestroyNotify we wait for might never come.
-    static int interned_for = -1;
-    static Atom selection = None;
-    if (interned_for != screen) {
-        selection = XInternAtom(dpy, manager_selection_name(screen).c_str(), False);
-        interned_for = screen;
-    }
-    Window manager = XGetSelectionOwner(dpy, selection);
-    if (manager != None) {
-        XSelectInput(dpy, manager, StructureNotifyMask);
-        if (XGetSelectionOwner(dpy, selection) != manager)
-            manager = None;
-    }
-    if (manager == None) {
-        std::fprintf(stderr, "paneward: no paneward manager is running on display %s, screen %d\n",
-                     DisplayString(dpy), screen);
-        return false;
-    }
-
+    // The request window and its command need no answer: they travel with the
+    // question for the manager. Nothing is queued before a manager is known,
+    // and the window goes away with us whatever happens.
     XSetWindowAttributes attrs;
     attrs.override_redirect = True;
     attrs.border_pixel = 0;
@@ -130,34 +185,41 @@ bool send_remote_command(bool interactive, const std::string& command,
     Window request =
         XCreateWindow(dpy, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
                       CWOverrideRedirect | CWBorderPixel | CWBackPixel | CWEventMask, &attrs);
-
     std::string text;
     text += static_cast<char>(interactive ? 1 : 0);
     text += command;
     XChangeProperty(dpy, request, wm.pw_command, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.c_str()),
                     static_cast<int>(text.size() + 1));
+
+    // Without a manager nothing would ever answer: fail at once.
+    Window manager = XGetSelectionOwner(dpy, selection);
+    if (manager == None) {
+        XDestroyWindow(dpy, request);
+        std::fprintf(stderr, "paneward: no paneward manager is running on display %s, screen %d\n",
+                     DisplayString(dpy), screen);
+        return false;
+    }
+
+    // Watch the manager's window, so that a manager that dies does not leave
+    // us waiting, and queue the request in the same flush. A window that has
+    // gone already makes the selection fail (note_x_error); one that goes
+    // later sends DestroyNotify.
+    manager_vanished = false;
+    watch_serial = NextRequest(dpy);
+    XSelectInput(dpy, manager, StructureNotifyMask);
     std::uint32_t id = static_cast<std::uint32_t>(request);
     XChangeProperty(dpy, root, wm.pw_command_request, XA_WINDOW, 8, PropModeAppend,
                     reinterpret_cast<const unsigned char*>(&id), 4);
 
-    bool answered = false;
-    for (;;) {
-        XEvent e;
-        XNextEvent(dpy, &e);
-        if (e.type == PropertyNotify && e.xproperty.window == request &&
-            e.xproperty.atom == wm.pw_command_result && e.xproperty.state == PropertyNewValue) {
-            answered = true;
-            break;
-        }
-        if (e.type == DestroyNotify && e.xdestroywindow.window == manager)
-            break;
-    }
+    bool answered = wait_for_reply(request, manager);
+    watch_serial = 0;
     if (answered)
         print_reply(request);
     else
         std::fputs("paneward: the window manager went away before answering\n", stderr);
+    // Sent with the next command's requests, or dropped unsent at exit, when
+    // the server destroys the window anyway.
     XDestroyWindow(dpy, request);
-    XSync(dpy, False);
     return answered;
 }

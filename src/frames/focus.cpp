@@ -159,20 +159,25 @@ void show_in_frame_indicator(const char* text) {
     const int width = text_width(t) + 2 * px;
     const int height = line_height() + 2 * py;
 
-    clear_frame_indicators();
+    // The indicator of this screen is moved rather than taken down and put
+    // up again: every command that changes the frames shows it, and the
+    // unmap would make the server repaint what lies beneath it for nothing.
     Display* dpy = wm.display;
+    for (int i = 0; i < wm.screen_count; ++i)
+        if (&wm.screens[i] != &s)
+            XUnmapWindow(dpy, wm.screens[i].frame_indicator_win);
     XMoveResizeWindow(dpy, s.frame_indicator_win, s.x + f->x + f->width / 2 - width / 2,
                       s.y + f->y + f->height / 2 - height / 2, at_least_one(width),
                       at_least_one(height));
     XMapRaised(dpy, s.frame_indicator_win);
     XClearWindow(dpy, s.frame_indicator_win);
-    XSync(dpy, False);
     XDrawString(dpy, s.frame_indicator_win, s.text_gc, px, font_ascent() + py, t.c_str(),
                 static_cast<int>(t.size()));
 }
 
 void show_current_frame_indicator() {
-    clear_frame_indicators();
+    if (!focused_frame())
+        clear_frame_indicators();
     show_in_frame_indicator("Current Frame");
     alarm(static_cast<unsigned int>(wm.frame_indicator_timeout));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -81,12 +82,43 @@ static Window window_id_of(int window_number) {
     return None;
 }
 
+namespace {
+
+void append_number(std::string& out, long value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// Every split and remove saves the layout for undo, so the text is written
+// in one pass straight into `out` rather than through printf twice per
+// frame; the result is the same as "(frame :number %d :x %d ... :dedicated %d)".
+void append_frame_text(std::string& out, const frame& f) {
+    out += "(frame :number ";
+    append_number(out, f.number);
+    out += " :x ";
+    append_number(out, f.x);
+    out += " :y ";
+    append_number(out, f.y);
+    out += " :width ";
+    append_number(out, f.width);
+    out += " :height ";
+    append_number(out, f.height);
+    out += " :window ";
+    append_number(out, static_cast<long>(window_id_of(f.window_number)));
+    out += " :last-access ";
+    append_number(out, f.last_access);
+    out += " :dedicated ";
+    append_number(out, f.dedicated);
+    out += ')';
+}
+
+} // namespace
+
 std::string frame_to_text(const frame& f) {
-    return format_alloc(
-        "(frame :number %d :x %d :y %d :width %d :height %d :window %ld :last-access %d "
-        ":dedicated %d)",
-        f.number, f.x, f.y, f.width, f.height, static_cast<long>(window_id_of(f.window_number)),
-        f.last_access, f.dedicated);
+    std::string text;
+    append_frame_text(text, f);
+    return text;
 }
 
 namespace {
@@ -212,7 +244,7 @@ frame* frame_from_text(const std::string& text) {
 std::string layout_to_text(screen_info& screen) {
     std::string text;
     for (frame& f : each<frame>(screen.frame_list)) {
-        text += frame_to_text(f);
+        append_frame_text(text, f);
         text += ',';
     }
     return text;
@@ -243,8 +275,10 @@ std::string screens_layout_text() {
         screen_info& s = wm.screens[i];
         const int number = wm.xinerama_active ? s.head_number : s.x_screen;
         for (frame& f : each<frame>(s.frame_list)) {
-            text += frame_to_text(f);
-            text += format_alloc(" %d,", number);
+            append_frame_text(text, f);
+            text += ' ';
+            append_number(text, number);
+            text += ',';
         }
     }
     return text;

@@ -109,9 +109,17 @@ long summed_frame_area(screen_info& screen) {
 
 namespace {
 
-// Whether a neighbour grown over the removed frame's place may keep its new size.
-bool growth_stands(screen_info& s, const frame& grown, const frame& removed, long limit) {
-    if (summed_frame_area(s) > limit || !overlaps(grown, removed))
+long frame_area(const frame& f) {
+    return static_cast<long>(f.width) * f.height;
+}
+
+// Whether a neighbour grown over the removed frame's place may keep its new
+// size. `others` is the summed area of every frame but the grown one: the
+// caller keeps that sum as it goes, instead of adding up all frames for each
+// attempt.
+bool growth_stands(screen_info& s, const frame& grown, const frame& removed, long others,
+                   long limit) {
+    if (!overlaps(grown, removed) || others + frame_area(grown) > limit)
         return false;
     for (frame& other : each<frame>(s.frame_list))
         if (&other != &grown && overlaps(grown, other))
@@ -133,25 +141,23 @@ void take_out_frame(frame& f) {
     if (!s)
         return;
     const long area_before = summed_frame_area(*s);
-
-    if (managed_window* w = window_of(f)) {
-        conceal_window(*w);
-        if (f.window_number == w->number)
-            conceal_covered_windows(*w);
-    }
+    const int number = f.number;
+    managed_window* shown = window_of(f);
     list_unlink(f.link);
 
+    long remaining_area = summed_frame_area(*s);
     for (frame& c : each<frame>(s->frame_list)) {
         frame copy;
         set_geometry(copy, c);
         bool accepted = false;
+        const long others = remaining_area - frame_area(c);
 
         if (c.y != f.y) {
             if (f.y < c.y)
                 c.y = f.y;
             c.height += f.height;
         }
-        if (growth_stands(*s, c, f, area_before)) {
+        if (growth_stands(*s, c, f, others, area_before)) {
             set_geometry(copy, c);
             accepted = true;
         } else {
@@ -163,15 +169,26 @@ void take_out_frame(frame& f) {
                 c.x = f.x;
             c.width += f.width;
         }
-        if (growth_stands(*s, c, f, area_before))
+        if (growth_stands(*s, c, f, others, area_before))
             accepted = true;
         else
             set_geometry(c, copy);
+        remaining_area = others + frame_area(c);
 
         if (accepted && window_of(c)) {
             fit_windows_in_frame(c);
             raise_window_of(c);
         }
+    }
+    // The removed frame's windows are hidden only now that the neighbours
+    // have grown over them: hidden first, the server would paint the root
+    // beneath them and then every grown window whole, which costs more than
+    // the rest of the command. The end state is the same either way.
+    if (shown) {
+        conceal_window(*shown);
+        for (managed_window& w : each<managed_window>(wm.mapped_windows))
+            if (w.state == NormalState && w.host_frame == number && !frame_showing_window(w))
+                conceal_window(w);
     }
     destroy_frame(*s, &f);
 }

@@ -410,7 +410,6 @@ void fit_window_to_frame(managed_window* w) {
     if (!win)
         return;
     fit_window_to_frame_unsynced(*win);
-    XSync(wm.display, False);
 }
 
 void force_refit_window(managed_window* w) {
@@ -436,9 +435,9 @@ void force_refit_window(managed_window* w) {
                           static_cast<unsigned>(clamp_size(win->width + (wi ? wi : 1LL))),
                           static_cast<unsigned>(clamp_size(win->height + (hi ? hi : 1LL))));
     }
-    XSync(d, False);
+    // The server carries out both in order and the client gets a
+    // ConfigureNotify for each; waiting in between would change nothing.
     send_geometry(*win);
-    XSync(d, False);
 }
 
 // ---------------------------------------------------------------------------
@@ -486,7 +485,6 @@ void return_to_withdrawn(managed_window& win) {
     unnumber_window_in_all_groups(win);
     XRemoveFromSaveSet(wm.display, win.xid);
     write_wm_state(win, WithdrawnState);
-    XSync(wm.display, False);
 }
 
 void forget_window(managed_window& win) {

@@ -44,9 +44,9 @@ void write_wm_state(managed_window& win, int state);
 void map_managed_window(managed_window& win);
 
 // Sizes and places the window (none: the current window) in its frame.
+// Neither form waits for the server: the main loop synchronises once after
+// each event, and X errors on a window that has gone are ignored anyway.
 void fit_window_to_frame(managed_window* win);
-// The same without the final XSync, for a caller whose next request is a
-// round trip anyway.
 void fit_window_to_frame_unsynced(managed_window& win);
 // The same, sized as a normal window, with a nudge that makes the client redraw.
 void force_refit_window(managed_window* win);

@@ -121,8 +121,10 @@ activation_target choose_activation_frame(managed_window& win, bool forced) {
 }
 
 // Focus: stamps, reveals and focuses `win`; `previous` keeps its pointer
-// position. Without `sync` the caller synchronises.
-void focus_client(managed_window* win, managed_window* previous, bool sync) {
+// position. Nothing here waits for the server: the main loop synchronises
+// after the event that led here, and a focus request that fails (the window
+// went away meanwhile) is an error the manager ignores anyway.
+void focus_client(managed_window* win, managed_window* previous) {
     Display* d = wm.display;
     if (previous && previous != win)
         save_pointer_position(*previous);
@@ -137,8 +139,6 @@ void focus_client(managed_window* win, managed_window* previous, bool sync) {
     XInstallColormap(d, win->colormap);
     wm.current_screen_number = win->screen->head_number;
     XSetInputFocus(d, win->xid, RevertToPointerRoot, CurrentTime);
-    if (sync)
-        XSync(d, False);
 }
 
 void activate(managed_window* win, bool forced) {
@@ -151,10 +151,8 @@ void activate(managed_window* win, bool forced) {
     // found again by its number.
     const int return_number = t.return_to ? t.return_to->number : -1;
     managed_window* previous = assign_window_to_frame(*t.target, win);
-    // The fitting is synchronised by the pointer query of the focus change
-    // or, without one, by the sync below; the focus change by that sync too.
     fit_window_to_frame_unsynced(*win);
-    focus_client(win, previous, false);
+    focus_client(win, previous);
     const XSizeHints& h = *win->hints;
     if (!win->transient && (!(h.flags & PMaxSize) || (h.max_width >= win->screen->width &&
                                                       h.max_height >= win->screen->height)))
@@ -297,7 +295,7 @@ void save_pointer_position(managed_window& win) {
 }
 
 void focus_window_client(managed_window* win, managed_window* previous) {
-    focus_client(win, previous, true);
+    focus_client(win, previous);
 }
 
 void activate_window(managed_window* win) {

@@ -192,10 +192,7 @@ TEST_F(frame_selection, a_digit_chooses_its_frame_and_other_keys_choose_nothing)
 }
 
 TEST_F(frame_selection, framesels_labels_the_first_frames_and_digits_take_the_rest) {
-    std::optional<remote_reply> set = remote("set framesels asdf");
-    if (set && set->has_text && set->text.find("unknown command") != std::string::npos)
-        GTEST_SKIP() << "this build has no `set` command yet";
-    ASSERT_EQ(set, no_text());
+    ASSERT_EQ(remote("set framesels asdf"), no_text());
     make_five_frames();
     EXPECT_EQ(choose_with(XK_f), 3);
     EXPECT_EQ(choose_with(XK_2), 3) << "digits below the length of framesels choose nothing";

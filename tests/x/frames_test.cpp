@@ -294,10 +294,7 @@ TEST_F(frames, the_undo_stack_keeps_up_to_maxundos_plus_one_snapshots) {
 TEST_F(frames, setting_maxundos_trims_the_stack_to_exactly_that_many) {
     for (int i = 0; i < 22; ++i)
         ASSERT_EQ(remote("hsplit half"), fail("bad split 'half'"));
-    std::optional<remote_reply> set = remote("set maxundos 20");
-    if (set && set->has_text && set->text.find("unknown command") != std::string::npos)
-        GTEST_SKIP() << "this build has no `set` command yet";
-    ASSERT_EQ(set, no_text());
+    ASSERT_EQ(remote("set maxundos 20"), no_text());
     int undone = 0;
     while (remote("undo") == no_text() && undone < 30)
         ++undone;
