@@ -13,236 +13,42 @@
 // bound to `focus`; the report says which was measured.
 //
 // Usage: bench_keys [--runs N] [--windows N] [--paneward PATH | PATH]
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#ifndef PANEWARD_BINARY
-#define PANEWARD_BINARY "paneward"
-#endif
+#include "common.h"
+
+const char* const bench::program = "bench_keys";
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using namespace bench;
 
-constexpr int startup_timeout_ms = 10'000;
 constexpr int step_timeout_ms = 5'000;
 constexpr int warmup_runs = 20;
-
-pid_t xvfb_pid = -1;
-pid_t manager_pid = -1;
-
-double ms_between(clock_type::time_point a, clock_type::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-int ms_left(clock_type::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
-    return std::max<int>(0, static_cast<int>(left.count()));
-}
-
-bool wait_child(pid_t pid, int timeout_ms) {
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        int n = poll(&p, 1, timeout_ms);
-        close(fd);
-        if (n <= 0)
-            return false;
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid;
-}
-
-void stop_child(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    if (!wait_child(pid, 5'000)) {
-        kill(pid, SIGKILL);
-        wait_child(pid, 5'000);
-    }
-    pid = -1;
-}
-
-void stop_children() {
-    stop_child(manager_pid);
-    stop_child(xvfb_pid);
-}
-
-[[noreturn]] void die(const char* format, ...) {
-    std::va_list ap;
-    va_start(ap, format);
-    std::fputs("bench_keys: ", stderr);
-    std::vfprintf(stderr, format, ap);
-    std::fputc('\n', stderr);
-    va_end(ap);
-    stop_children();
-    std::exit(2);
-}
-
-// fork + exec with stdout (and, when quiet, stderr) on /dev/null; the child
-// dies with the benchmark.
-pid_t spawn(const std::vector<std::string>& args, bool quiet, int keep_fd = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0)
-        die("fork: %s", std::strerror(errno));
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null_fd = open("/dev/null", O_RDWR);
-        if (null_fd >= 0) {
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            if (quiet)
-                dup2(null_fd, 2);
-            if (null_fd > 2 && null_fd != keep_fd)
-                close(null_fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-std::string start_xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        die("pipe: %s", std::strerror(errno));
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    xvfb_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                      "-nolisten", "tcp"},
-                     true, fds[1]);
-    close(fds[1]);
-    std::string number;
-    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, ms_left(deadline)) <= 0) {
-            close(fds[0]);
-            die("Xvfb did not report a display within %d ms", startup_timeout_ms);
-        }
-        char c;
-        ssize_t got = read(fds[0], &c, 1);
-        if (got <= 0 || c == '\n')
-            break;
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        die("Xvfb did not start (is the xvfb package installed?)");
-    return ":" + number;
-}
 
 Display* dpy = nullptr;
 Window root = None;
 
+remote_client channel;
+
 // Waits for an event that `match` accepts (other events are dropped).
-template <typename F> std::optional<XEvent> wait_event(F match, int timeout_ms) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    const int fd = ConnectionNumber(dpy);
-    for (;;) {
-        while (XPending(dpy) > 0) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (match(ev))
-                return ev;
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms_left(deadline)) <= 0)
-            return std::nullopt;
-    }
+template <typename F> std::optional<XEvent> wait_for(F match, int timeout_ms) {
+    return wait_event(dpy, match, deadline_in(timeout_ms));
 }
 
-// One remote command over the property protocol; the reply's text or none.
-struct reply {
-    bool success = false;
-    std::optional<std::string> text;
-};
-
-std::optional<reply> remote(const std::string& line, int timeout_ms = step_timeout_ms) {
-    static const Atom command = XInternAtom(dpy, "PW_COMMAND", False);
-    static const Atom request = XInternAtom(dpy, "PW_COMMAND_REQUEST", False);
-    static const Atom result = XInternAtom(dpy, "PW_COMMAND_RESULT", False);
-    XSetWindowAttributes attrs{};
-    attrs.override_redirect = True;
-    attrs.event_mask = PropertyChangeMask;
-    Window w = XCreateWindow(dpy, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-                             CWOverrideRedirect | CWEventMask, &attrs);
-    std::string text(1, '\0');
-    text += line;
-    text.push_back('\0');
-    XChangeProperty(dpy, w, command, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()),
-                    static_cast<int>(text.size()));
-    std::uint32_t id = static_cast<std::uint32_t>(w);
-    XChangeProperty(dpy, root, request, XA_WINDOW, 8, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&id), 4);
-    XFlush(dpy);
-    auto ev = wait_event(
-        [&](const XEvent& e) {
-            return e.type == PropertyNotify && e.xproperty.window == w &&
-                   e.xproperty.atom == result && e.xproperty.state == PropertyNewValue;
-        },
-        timeout_ms);
-    std::optional<reply> r;
-    if (ev) {
-        r.emplace();
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, w, result, 0, 1L << 20, True, XA_STRING, &type, &format, &count,
-                               &after, &data) == Success &&
-            data && type == XA_STRING && format == 8 && count > 0) {
-            r->success = data[0] == '1';
-            r->text.emplace(reinterpret_cast<char*>(data) + 1, count - 1);
-        } else {
-            r->success = true;
-        }
-        if (data)
-            XFree(data);
-    }
-    XDestroyWindow(dpy, w);
-    return r;
-}
-
-void wait_until_ready() {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
-    while (clock_type::now() < deadline) {
-        int status = 0;
-        if (waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
-            manager_pid = -1;
-            die("paneward exited during start-up (status %d)", status);
-        }
-        if (remote("version", 250))
-            return;
-    }
-    die("paneward did not answer within %d ms", startup_timeout_ms);
+// One remote command; none when no reply came in time.
+std::optional<reply> remote(const std::string& line) {
+    send_command(channel, line);
+    return wait_reply(channel, step_timeout_ms);
 }
 
 Window focus_now() {
@@ -260,7 +66,7 @@ bool keyboard_grabbed_elsewhere() {
     static const Atom stamp = XInternAtom(dpy, "PW_BENCH_TIME", False);
     unsigned char byte = 0;
     XChangeProperty(dpy, probe_window, stamp, XA_STRING, 8, PropModeReplace, &byte, 1);
-    auto ev = wait_event(
+    auto ev = wait_for(
         [&](const XEvent& e) {
             return e.type == PropertyNotify && e.xproperty.window == probe_window;
         },
@@ -286,24 +92,8 @@ void tap(KeySym sym, KeySym modifier = NoSymbol) {
     XFlush(dpy);
 }
 
-struct stats {
-    double median = 0, p10 = 0, p90 = 0;
-};
-
-stats summarize(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) {
-        return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-    };
-    stats s;
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    s.p10 = at(0.10);
-    s.p90 = at(0.90);
-    return s;
-}
-
 void print_row(const char* name, const stats& s) {
-    std::printf("  %-44s %9.3f %9.3f %9.3f\n", name, s.median, s.p10, s.p90);
+    bench::print_row(name, s, 44);
 }
 
 void usage() {
@@ -340,12 +130,11 @@ int main(int argc, char** argv) {
     }
     if (runs < 1 || window_count < 2)
         die("--runs wants a positive number and --windows at least 2");
-    if (access(paneward.c_str(), X_OK) != 0)
-        die("%s is not an executable (build it, or pass --paneward PATH)", paneward.c_str());
+    require_executable(paneward);
 
     std::string display_name = start_xvfb();
     setenv("DISPLAY", display_name.c_str(), 1);
-    manager_pid = spawn({paneward, "-d", display_name, "-f", "/dev/null"}, false);
+    start_manager(paneward, display_name);
     dpy = XOpenDisplay(display_name.c_str());
     if (!dpy)
         die("cannot open display %s", display_name.c_str());
@@ -353,7 +142,9 @@ int main(int argc, char** argv) {
     int ev_base, err_base, major, minor;
     if (!XTestQueryExtension(dpy, &ev_base, &err_base, &major, &minor))
         die("the server has no XTEST extension");
-    wait_until_ready();
+    channel = make_remote_client(dpy);
+    wait_until_ready(channel);
+    channel.window = create_request_window(channel);
     probe_window = XCreateSimpleWindow(dpy, root, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(dpy, probe_window, PropertyChangeMask);
 
@@ -370,8 +161,8 @@ int main(int argc, char** argv) {
         XMapWindow(dpy, w);
         windows.push_back(w);
         // Each new window takes the focus; wait for it before the next.
-        if (!wait_event([&](const XEvent& e) { return e.type == FocusIn && e.xfocus.window == w; },
-                        step_timeout_ms))
+        if (!wait_for([&](const XEvent& e) { return e.type == FocusIn && e.xfocus.window == w; },
+                      step_timeout_ms))
             die("window %d was not managed and focused", i);
     }
     KeySym key = XK_n;
@@ -406,7 +197,7 @@ int main(int argc, char** argv) {
         }
         auto t0 = clock_type::now();
         tap(key);
-        auto ev = wait_event(
+        auto ev = wait_for(
             [&](const XEvent& e) {
                 return e.type == FocusIn && e.xfocus.mode == NotifyNormal &&
                        e.xfocus.window != before && is_ours(e.xfocus.window);

@@ -11,41 +11,20 @@
 // comparison, the round trip of `version`, which touches no frame.
 //
 // Usage: bench_layout [--commands N] [--check] [--paneward PATH | PATH]
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#ifndef PANEWARD_BINARY
-#define PANEWARD_BINARY "paneward"
-#endif
+#include "common.h"
+
+const char* const bench::program = "bench_layout";
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using namespace bench;
 
-constexpr int startup_timeout_ms = 10'000;
-constexpr int reply_timeout_ms = 5'000;
-constexpr int readiness_try_ms = 250;
 constexpr int warmup_commands = 24;
 constexpr int client_windows = 5;
 constexpr int screen_width = 1280;
@@ -54,219 +33,13 @@ constexpr double ratio_target = 8.0;
 
 const char* const cycle[] = {"hsplit", "focus", "remove", "vsplit", "focus", "remove"};
 
-pid_t xvfb_pid = -1;
-pid_t manager_pid = -1;
-
-double ms_between(clock_type::time_point a, clock_type::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-int ms_left(clock_type::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
-    return std::max<int>(0, static_cast<int>(left.count()));
-}
-
-bool wait_child(pid_t pid, int timeout_ms) {
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        int n = poll(&p, 1, timeout_ms);
-        close(fd);
-        if (n <= 0)
-            return false;
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid;
-}
-
-void stop_child(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    if (!wait_child(pid, 5'000)) {
-        kill(pid, SIGKILL);
-        wait_child(pid, 5'000);
-    }
-    pid = -1;
-}
-
-void stop_children() {
-    stop_child(manager_pid);
-    stop_child(xvfb_pid);
-}
-
-[[noreturn]] void die(const char* format, ...) {
-    std::va_list ap;
-    va_start(ap, format);
-    std::fputs("bench_layout: ", stderr);
-    std::vfprintf(stderr, format, ap);
-    std::fputc('\n', stderr);
-    va_end(ap);
-    stop_children();
-    std::exit(2);
-}
-
-// fork + exec with stdout on /dev/null; the child gets SIGTERM when the
-// benchmark dies, so none is left behind.
-pid_t spawn(const std::vector<std::string>& args, bool quiet_stderr, int keep_fd = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0)
-        die("fork: %s", std::strerror(errno));
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null_fd = open("/dev/null", O_RDWR);
-        if (null_fd >= 0) {
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            if (quiet_stderr)
-                dup2(null_fd, 2);
-            if (null_fd > 2 && null_fd != keep_fd)
-                close(null_fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-std::string start_xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        die("pipe: %s", std::strerror(errno));
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const std::string geometry =
-        std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24";
-    xvfb_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry,
-                      "-nolisten", "tcp"},
-                     true, fds[1]);
-    close(fds[1]);
-    std::string number;
-    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, ms_left(deadline)) <= 0) {
-            close(fds[0]);
-            die("Xvfb did not report a display within %d ms", startup_timeout_ms);
-        }
-        char c;
-        ssize_t got = read(fds[0], &c, 1);
-        if (got <= 0 || c == '\n')
-            break;
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        die("Xvfb did not start (is the xvfb package installed?)");
-    return ":" + number;
-}
-
-struct remote_client {
-    Display* display = nullptr;
-    Window root = None;
-    Atom command = None;
-    Atom request = None;
-    Atom result = None;
-    Window window = None;
-};
-
-Window create_request_window(remote_client& c) {
-    XSetWindowAttributes attrs{};
-    attrs.override_redirect = True;
-    attrs.event_mask = PropertyChangeMask;
-    return XCreateWindow(c.display, c.root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
-                         CopyFromParent, CWOverrideRedirect | CWEventMask, &attrs);
-}
-
-void send_command(remote_client& c, const std::string& line) {
-    std::string text;
-    text.push_back('\0');
-    text += line;
-    text.push_back('\0');
-    XChangeProperty(c.display, c.window, c.command, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()),
-                    static_cast<int>(text.size()));
-    std::uint32_t id = static_cast<std::uint32_t>(c.window);
-    XChangeProperty(c.display, c.root, c.request, XA_WINDOW, 8, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&id), 4);
-    XFlush(c.display);
-}
-
-struct reply {
-    bool success = true;
-    std::optional<std::string> text;
-};
-
-reply read_reply(remote_client& c) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    reply r;
-    if (XGetWindowProperty(c.display, c.window, c.result, 0, 1L << 20, True, XA_STRING, &type,
-                           &format, &count, &after, &data) != Success) {
-        r.success = false;
-        return r;
-    }
-    if (data && type == XA_STRING && format == 8 && count > 0) {
-        r.success = data[0] == '1';
-        r.text.emplace(reinterpret_cast<char*>(data) + 1, count - 1);
-    }
-    if (data)
-        XFree(data);
-    return r;
-}
-
-std::optional<reply> wait_reply(remote_client& c, int timeout_ms) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    int fd = ConnectionNumber(c.display);
-    for (;;) {
-        while (XPending(c.display) > 0) {
-            XEvent ev;
-            XNextEvent(c.display, &ev);
-            if (ev.type == PropertyNotify && ev.xproperty.window == c.window &&
-                ev.xproperty.atom == c.result && ev.xproperty.state == PropertyNewValue)
-                return read_reply(c);
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms_left(deadline)) <= 0)
-            return std::nullopt;
-    }
-}
-
-reply command(remote_client& c, const std::string& line) {
-    send_command(c, line);
-    std::optional<reply> r = wait_reply(c, reply_timeout_ms);
-    if (!r)
-        die("no reply to '%s' within %d ms", line.c_str(), reply_timeout_ms);
-    return *r;
-}
-
-void wait_until_ready(remote_client& c) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
-    while (clock_type::now() < deadline) {
-        int status = 0;
-        if (waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
-            manager_pid = -1;
-            die("paneward exited during start-up (status %d)", status);
-        }
-        send_command(c, "version");
-        if (wait_reply(c, std::min(readiness_try_ms, ms_left(deadline))))
-            return;
-    }
-    die("paneward did not answer within %d ms", startup_timeout_ms);
-}
-
 // Maps a client window and waits until the manager has made it viewable.
 Window open_client_window(Display* d, int n) {
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
     XStoreName(d, w, ("bench " + std::to_string(n)).c_str());
     XSelectInput(d, w, StructureNotifyMask);
     XMapWindow(d, w);
-    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
+    auto deadline = deadline_in(startup_timeout_ms);
     for (;;) {
         XWindowAttributes a;
         if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
@@ -320,24 +93,8 @@ int frame_count(remote_client& c) {
     return n;
 }
 
-struct stats {
-    double median = 0, p10 = 0, p90 = 0;
-};
-
-stats summarize(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) {
-        return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
-    };
-    stats s;
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    s.p10 = at(0.10);
-    s.p90 = at(0.90);
-    return s;
-}
-
 void print_row(const std::string& name, const stats& s) {
-    std::printf("  %-34s %9.3f %9.3f %9.3f\n", name.c_str(), s.median, s.p10, s.p90);
+    bench::print_row(name, s, 34);
 }
 
 struct phase_result {
@@ -432,24 +189,19 @@ int main(int argc, char** argv) {
     }
     if (commands < 1)
         die("--commands wants a positive number");
-    if (access(paneward.c_str(), X_OK) != 0)
-        die("%s is not an executable (build it, or pass --paneward PATH)", paneward.c_str());
+    require_executable(paneward);
 
-    std::string display_name = start_xvfb();
+    std::string display_name = start_xvfb(screen_width, screen_height);
     setenv("DISPLAY", display_name.c_str(), 1);
-    manager_pid = spawn({paneward, "-d", display_name, "-f", "/dev/null"}, false);
+    start_manager(paneward, display_name);
 
-    remote_client c;
-    c.display = XOpenDisplay(display_name.c_str());
-    if (!c.display)
+    Display* d = XOpenDisplay(display_name.c_str());
+    if (!d)
         die("cannot open display %s", display_name.c_str());
-    c.root = DefaultRootWindow(c.display);
-    c.command = XInternAtom(c.display, "PW_COMMAND", False);
-    c.request = XInternAtom(c.display, "PW_COMMAND_REQUEST", False);
-    c.result = XInternAtom(c.display, "PW_COMMAND_RESULT", False);
+    remote_client c = make_remote_client(d);
+    wait_until_ready(c);
     c.window = create_request_window(c);
     XSync(c.display, False);
-    wait_until_ready(c);
 
     std::vector<Window> windows;
     for (int i = 0; i < client_windows; ++i)

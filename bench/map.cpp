@@ -11,38 +11,23 @@
 //
 // Usage: bench_map [--windows N] [--runs N] [--check] [--paneward PATH | PATH]
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef PANEWARD_BINARY
-#define PANEWARD_BINARY "paneward"
-#endif
+#include "common.h"
+
+const char* const bench::program = "bench_map";
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using namespace bench;
 
-constexpr int startup_timeout_ms = 10'000;
 constexpr int window_timeout_ms = 5'000;
 constexpr int sample_width = 10; // windows per reported median
 
@@ -52,129 +37,17 @@ constexpr double growth_target = 1.5;
 constexpr double cpu_target_s = 0.5;
 constexpr double rss_target_mib = 5.0;
 
-pid_t xvfb_pid = -1;
-pid_t manager_pid = -1;
-
-double ms_between(clock_type::time_point a, clock_type::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-int ms_left(clock_type::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
-    return std::max<int>(0, static_cast<int>(left.count()));
-}
-
-bool wait_child(pid_t pid, int timeout_ms) {
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        int n = poll(&p, 1, timeout_ms);
-        close(fd);
-        if (n <= 0)
-            return false;
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid;
-}
-
-void stop_child(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    if (!wait_child(pid, 5'000)) {
-        kill(pid, SIGKILL);
-        wait_child(pid, 5'000);
-    }
-    pid = -1;
-}
-
-void stop_children() {
-    stop_child(manager_pid);
-    stop_child(xvfb_pid);
-}
-
-[[noreturn]] void die(const char* format, ...) {
-    std::va_list ap;
-    va_start(ap, format);
-    std::fputs("bench_map: ", stderr);
-    std::vfprintf(stderr, format, ap);
-    std::fputc('\n', stderr);
-    va_end(ap);
-    stop_children();
-    std::exit(2);
-}
-
-// fork + exec with stdin and stdout on /dev/null (stderr too when quiet);
-// the child gets SIGTERM when the benchmark dies.
-pid_t spawn(const std::vector<std::string>& args, bool quiet_stderr, int keep_fd = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0)
-        die("fork: %s", std::strerror(errno));
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null_fd = open("/dev/null", O_RDWR);
-        if (null_fd >= 0) {
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            if (quiet_stderr)
-                dup2(null_fd, 2);
-            if (null_fd > 2 && null_fd != keep_fd)
-                close(null_fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-std::string start_xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        die("pipe: %s", std::strerror(errno));
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    xvfb_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                      "-nolisten", "tcp"},
-                     true, fds[1]);
-    close(fds[1]);
-    std::string number;
-    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, ms_left(deadline)) <= 0) {
-            close(fds[0]);
-            die("Xvfb did not report a display within %d ms", startup_timeout_ms);
-        }
-        char c;
-        ssize_t got = read(fds[0], &c, 1);
-        if (got <= 0 || c == '\n')
-            break;
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        die("Xvfb did not start (is the xvfb package installed?)");
-    return ":" + number;
-}
-
 // The last step of the manager's start-up gives the focus to its key window;
 // until then the focus stays with the pointer root.
 void wait_for_manager(Display* d) {
-    auto deadline = clock_type::now() + std::chrono::milliseconds(startup_timeout_ms);
+    auto deadline = deadline_in(startup_timeout_ms);
     for (;;) {
         Window focus = None;
         int revert = 0;
         XGetInputFocus(d, &focus, &revert);
         if (focus != PointerRoot && focus != None)
             return;
-        int status = 0;
-        if (waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
-            manager_pid = -1;
-            die("paneward exited during start-up (status %d)", status);
-        }
+        check_manager_alive("during start-up");
         if (ms_left(deadline) == 0)
             die("paneward did not start within %d ms", startup_timeout_ms);
         // No event tells another client about the focus of a window it does
@@ -184,22 +57,16 @@ void wait_for_manager(Display* d) {
 }
 
 // Waits for the event of `type` on `w`; false on time-out.
-bool wait_event(Display* d, Window w, int type, clock_type::time_point deadline) {
-    const int fd = ConnectionNumber(d);
-    for (;;) {
-        while (XPending(d) > 0) {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type == type && e.xany.window == w) {
-                if (type != FocusIn || e.xfocus.mode == NotifyNormal ||
-                    e.xfocus.mode == NotifyWhileGrabbed)
-                    return true;
-            }
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms_left(deadline)) <= 0)
-            return false;
-    }
+bool wait_window_event(Display* d, Window w, int type, clock_type::time_point deadline) {
+    return wait_event(
+               d,
+               [&](const XEvent& e) {
+                   return e.type == type && e.xany.window == w &&
+                          (type != FocusIn || e.xfocus.mode == NotifyNormal ||
+                           e.xfocus.mode == NotifyWhileGrabbed);
+               },
+               deadline)
+        .has_value();
 }
 
 struct run_result {
@@ -238,7 +105,7 @@ double peak_rss_mib(pid_t pid) {
 run_result run(const std::string& paneward, int windows, bool managed) {
     std::string display_name = start_xvfb();
     if (managed)
-        manager_pid = spawn({paneward, "-d", display_name, "-f", "/dev/null"}, false);
+        start_manager(paneward, display_name);
     Display* d = XOpenDisplay(display_name.c_str());
     if (!d)
         die("cannot open display %s", display_name.c_str());
@@ -261,21 +128,17 @@ run_result run(const std::string& paneward, int windows, bool managed) {
         XMapWindow(d, w);
         XFlush(d);
         auto deadline = t0 + std::chrono::milliseconds(window_timeout_ms);
-        if (!wait_event(d, w, MapNotify, deadline))
+        if (!wait_window_event(d, w, MapNotify, deadline))
             die("window %d was not mapped within %d ms", i + 1, window_timeout_ms);
         if (!managed)
             XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-        if (!wait_event(d, w, FocusIn, deadline))
+        if (!wait_window_event(d, w, FocusIn, deadline))
             die("window %d did not get the focus within %d ms", i + 1, window_timeout_ms);
         r.per_window_ms.push_back(ms_between(t0, clock_type::now()));
     }
     r.total_s = ms_between(start, clock_type::now()) / 1000.0;
     if (managed) {
-        int status = 0;
-        if (waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
-            manager_pid = -1;
-            die("paneward exited during the run (status %d)", status);
-        }
+        check_manager_alive("during the run");
         r.cpu_s = cpu_seconds(manager_pid);
         r.rss_mib = peak_rss_mib(manager_pid);
     }
@@ -292,18 +155,14 @@ double median_at(const std::vector<run_result>& runs, int n) {
         for (int i = first; i < n && i < static_cast<int>(r.per_window_ms.size()); ++i)
             v.push_back(r.per_window_ms[static_cast<std::size_t>(i)]);
     }
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return median(v);
 }
 
 template <typename F> double median_of(const std::vector<run_result>& runs, F field) {
     std::vector<double> v;
     for (const run_result& r : runs)
         v.push_back(field(r));
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return median(v);
 }
 
 bool verdict(const char* name, double value, double target, const char* unit) {
@@ -351,8 +210,7 @@ int main(int argc, char** argv) {
     }
     if (windows < 10 || runs < 1)
         die("--windows wants at least 10 and --runs at least 1");
-    if (access(paneward.c_str(), X_OK) != 0)
-        die("%s is not an executable (build it, or pass --paneward PATH)", paneward.c_str());
+    require_executable(paneward);
     // The manager's children (none here) and Xlib use the private servers only.
     unsetenv("DISPLAY");
 

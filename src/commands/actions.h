@@ -122,6 +122,7 @@ std::vector<std::string> command_candidates(const std::string& prefix);
 std::vector<std::string> hook_candidates(const std::string& prefix);
 std::vector<std::string> window_candidates(const std::string& prefix);
 std::vector<std::string> group_candidates(const std::string& prefix);
+std::vector<std::string> shell_candidates(const std::string& prefix);
 
 // Asks the user for a missing argument. Gives the typed text, or a result that
 // ends the command (success without text when the user gave up).

@@ -48,6 +48,8 @@ completion_source source_of(arg_kind kind) {
         return keymap_candidates;
     case arg_kind::setting_ref:
         return setting_candidates;
+    case arg_kind::shell_command:
+        return shell_candidates;
     default:
         return no_candidates;
     }

@@ -1,10 +1,12 @@
-// General commands: version, time, quit, restart and rudeness.
+// General commands: version, time, quit, restart, rudeness, msgwait and redisplay.
 #include <ctime>
 #include <string>
 
 #include "commands/actions.h"
 #include "core/main.h"
 #include "core/state.h"
+#include "frames/layout.h"
+#include "windows/manage.h"
 
 cmd_result cmd_version(bool, const command_args&) {
     return make_result(true, "%s", version_line().c_str());
@@ -50,5 +52,25 @@ cmd_result cmd_rudeness(bool, const command_args& args) {
     r.raise_normal = level & 2;
     r.show_new_transient = level & 4;
     r.show_new_normal = level & 8;
+    return make_result(true);
+}
+
+// From a command file or a plain remote request, the current value; typed
+// without a number, an error (nothing is prompted: the minimum is 0).
+cmd_result cmd_msgwait(bool interactive, const command_args& args) {
+    if (args.empty()) {
+        if (interactive)
+            return make_result(false, "msgwait: one argument required");
+        return make_result(true, "%d", wm.set.msgwait);
+    }
+    if (args[0].number < 0)
+        return make_result(false, "msgwait: invalid argument");
+    wm.set.msgwait = args[0].number;
+    return make_result(true);
+}
+
+cmd_result cmd_redisplay(bool, const command_args&) {
+    if (managed_window* w = focused_window())
+        force_refit_window(w);
     return make_result(true);
 }

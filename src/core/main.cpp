@@ -24,6 +24,8 @@
 #include "commands/actions.h"
 #include "commands/hooks.h"
 #include "commands/keymaps.h"
+#include "core/programs.h"
+#include "core/selection.h"
 #include "core/state.h"
 #include "events/events.h"
 #include "events/remote.h"
@@ -157,13 +159,8 @@ void on_hangup(int) {
     wake_main_loop();
 }
 void on_child(int) {
-    int saved = errno;
-    // Child bookkeeping arrives with the program starter; reap so none stays a zombie.
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-    wm.children_exited = 1;
+    reap_children();  // marks the records of core/programs.h; allocates nothing
     wake_main_loop();
-    errno = saved;
 }
 
 void set_signal_action(int signal, void (*handler)(int)) {
@@ -284,8 +281,12 @@ void process_signal_counters() {
         clear_frame_indicators();
         wm.alarm_pending = 0;
     }
-    if (wm.children_exited > 0)
+    if (wm.children_exited > 0) {
         wm.children_exited = 0;
+        report_exited_children();
+    }
+    if (wm.pending_wm)
+        switch_to_pending_wm();
     if (wm.restart_requested > 0) {
         run_hook("restart");
         release_all();
@@ -432,6 +433,9 @@ int paneward_main(int argc, char** argv) {
 
     // 8. Every program started from here on knows who started it.
     setenv("PANEWARD", argv[0], 1);
+
+    // 9. The manager holds no selection yet.
+    clear_selection_store();
 
     // 10. Settings and the font.
     set_initial_settings();

@@ -13,6 +13,7 @@
 
 #include "bar/keyboard.h"
 #include "core/list.h"
+#include "core/selection.h"
 #include "screens/screen.h"
 
 struct number_pool;
@@ -75,6 +76,9 @@ struct wm_state {
     volatile sig_atomic_t restart_requested = 0;
     volatile sig_atomic_t children_exited = 0;
     std::optional<std::string> pending_wm;
+    // Programs started by exec, verbexec and tmpwm (core/programs.h), newest
+    // first. The SIGCHLD handler walks it: change it only with SIGCHLD blocked.
+    list_link child_list;
 
     settings set{};
     XFontStruct* font = nullptr;
@@ -111,6 +115,13 @@ struct wm_state {
     std::optional<std::string> last_message;
     int last_mark_start = 0;
     int last_mark_end = 0;
+
+    // The primary selection the manager holds (core/selection).
+    selection_store selection;
+    // TEXT, COMPOUND_TEXT and TARGETS, interned with the first request for the selection.
+    Atom text_atom = None;
+    Atom compound_text_atom = None;
+    Atom targets_atom = None;
 
     // Keys (bar/keyboard, commands/keymaps).
     modifier_masks modifiers;  // X bits of Meta, Alt, Super, Hyper and the locks

@@ -10,6 +10,7 @@
 #include "bar/keyboard.h"
 #include "commands/keymaps.h"
 #include "core/globals.h"
+#include "core/selection.h"
 #include "core/state.h"
 #include "events/keys.h"
 #include "events/remote.h"
@@ -282,8 +283,6 @@ struct event_entry {
     event_handler handler;
 };
 
-// The primary selection is not served yet: SelectionRequest and
-// SelectionClear fall through to the ignored events until it is.
 constexpr event_entry event_table[] = {
     {KeyPress, [](XEvent& e) { key_press(e.xkey); }},
     {FocusIn, [](XEvent& e) { focus_changed(e.xfocus); }},
@@ -297,6 +296,8 @@ constexpr event_entry event_table[] = {
     {ColormapNotify, [](XEvent& e) { colormap_changed(e.xcolormap); }},
     {ClientMessage, [](XEvent& e) { client_message(e.xclient); }},
     {MappingNotify, [](XEvent& e) { mapping_changed(e.xmapping); }},
+    {SelectionRequest, [](XEvent& e) { selection_requested(e.xselectionrequest); }},
+    {SelectionClear, [](XEvent& e) { selection_cleared(e.xselectionclear); }},
 };
 
 } // namespace

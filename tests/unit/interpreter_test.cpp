@@ -95,10 +95,11 @@ TEST_F(Interpreter, CommandWordsAndArgumentCounts) {
     EXPECT_EQ(run_command_line(false, nullptr)->success, false);
 }
 
-TEST_F(Interpreter, InteractiveMissingArgumentFailsClearly) {
-    std::string r = run("alias", true);
-    EXPECT_EQ(r.substr(0, 1), "0");
-    EXPECT_NE(r.find("Alias: "), std::string::npos) << r;
+// With no screen to show a prompt on, asking for a missing argument gives up:
+// the command ends quietly and its handler never runs.
+TEST_F(Interpreter, InteractiveMissingArgumentWithoutAScreenEndsQuietly) {
+    EXPECT_EQ(run("alias", true), "1");
+    EXPECT_TRUE(alias_table.empty());
 }
 
 TEST_F(Interpreter, AliasesExpandWithTheirArguments) {

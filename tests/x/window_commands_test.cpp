@@ -297,7 +297,7 @@ TEST_F(window_commands, delete_asks_the_client_and_kill_ends_it) {
 }
 
 TEST_F(window_commands, title_names_the_window_for_good) {
-    add("client name");
+    add("client name", "Client");
     EXPECT_EQ(command("title my %s title"), no_text());
     EXPECT_EQ(command("windows %t"), ok("my %s title"));
     // The client renaming itself does not undo the user's title.
@@ -305,6 +305,8 @@ TEST_F(window_commands, title_names_the_window_for_good) {
     XSync(dpy(), False);
     barrier();
     EXPECT_EQ(command("windows %t"), ok("my %s title"));
+    EXPECT_EQ(command("set winname class"), no_text());
+    EXPECT_EQ(command("windows %t"), ok("my %s title")) << "the setting no longer decides";
     EXPECT_EQ(command("select my %"), no_text());
     EXPECT_EQ(command("select -"), no_text());
     EXPECT_EQ(command("title lost"), no_text());
