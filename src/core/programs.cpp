@@ -136,6 +136,10 @@ pid_t spawn_command(const std::string& command) {
     auto* child = new child_process;
     child->command = command;
 
+    // A program started from a hook or key may look at the screen at once:
+    // let the server see the focus and geometry changes made so far first.
+    sync_with_server();
+
     // SIGCHLD stays blocked until the record is in the list: a child that
     // ends at once is then still found by the handler.
     sigchld_block block;

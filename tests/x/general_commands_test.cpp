@@ -44,20 +44,26 @@ TEST_F(general_commands, license_covers_the_screen_until_a_key_is_pressed) {
     // The help window covers the whole screen, with text drawn on it.
     Window help = bar_helpers::wait_for_window_at(dpy(), root(), {None, 0, 0, 1024, 768, 0});
     ASSERT_NE(help, None);
-    {
-        bar_helpers::window_image image(dpy(), help, 1024, 768);
-        ASSERT_TRUE(image.valid());
-        const unsigned long black = BlackPixel(dpy(), DefaultScreen(dpy()));
-        int ink = 0;
-        for (int y = 0; y < 768; y += 1)
-            for (int x = 0; x < 1024; x += 3)
-                ink += image.pixel(x, y) == black;
-        EXPECT_GT(ink, 0);
-        // Centred: nothing in the top rows (24 lines of 15 pixels leave 204 above).
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 1024; x += 7)
-                ASSERT_NE(image.pixel(x, y), black) << x << "," << y;
-    }
+    // The text is drawn after the grab: wait until it has ink, and none in
+    // the top rows (centred, 24 lines of 15 pixels leave 204 above).
+    const unsigned long black = BlackPixel(dpy(), DefaultScreen(dpy()));
+    int ink = 0;
+    int ink_on_top = 0;
+    EXPECT_TRUE(wait_until(
+        dpy(),
+        [&] {
+            bar_helpers::window_image image(dpy(), help, 1024, 768);
+            ink = ink_on_top = 0;
+            if (!image.valid())
+                return false;
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 1024; x += 3)
+                    if (image.pixel(x, y) == black)
+                        ++(y < 150 ? ink_on_top : ink);
+            return ink > 0;
+        },
+        5s));
+    EXPECT_EQ(ink_on_top, 0);
     EXPECT_FALSE(request.answered());
     keys::tap(dpy(), XK_space);
     EXPECT_EQ(request.wait_reply(), no_text());
