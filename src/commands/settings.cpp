@@ -387,7 +387,7 @@ constexpr setting settings_table[] = {
 };
 
 // Runs a setting's setter on the value text, read by the setting's own
-// argument specification.
+// list of argument kinds.
 cmd_result set_from_text(const setting& s, const std::string& value) {
     int free_text_index = -1;
     for (int i = 0; i < s.arg_count; ++i)

@@ -123,7 +123,7 @@ TEST_F(Settings, ChangingAndRefusingValues) {
          "column"},
         // Free text is kept verbatim, quotes, backslashes and inner spaces included.
         {"set winfmt %n  %t \"x\" \\y", "1", "winfmt", "%n  %t \"x\" \\y"},
-        // A word is split again by the setting's own specification: the
+        // A word is split again by the setting's own argument kinds: the
         // quotes go, the space stays.
         {"set framesels \"a b\"", "1", "framesels", "a b"},
         {"set framesels \"\"", "1", "framesels", ""},
