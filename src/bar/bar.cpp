@@ -259,6 +259,23 @@ void show_message(const char* text) {
     show_marked_text(text, 0, 0);
 }
 
+screen_info& open_help_page() {
+    screen_info& s = current_screen();
+    XMapRaised(wm.display, s.help_win);
+    XGrabKeyboard(wm.display, s.help_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
+    return s;
+}
+
+void close_help_page_on_key(screen_info& s) {
+    Display* d = wm.display;
+    XEvent ev;
+    XMaskEvent(d, KeyPressMask, &ev);
+    XUngrabKeyboard(d, CurrentTime);
+    XUnmapWindow(d, s.help_win);
+    if (s.bar_shown)
+        repeat_last_message();
+}
+
 void show_marked_format(int mark_start, int mark_end, const char* format, ...) {
     va_list args;
     va_start(args, format);

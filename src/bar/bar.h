@@ -33,6 +33,13 @@ void rearm_alarm();
 // Frees the stored last message (at exit).
 void drop_last_message();
 
+// A page of text on the help window, which covers the current screen and holds
+// the keyboard while it is up: open_help_page maps it and grabs the keyboard;
+// once the caller has drawn the page, close_help_page_on_key waits for a key,
+// hides the page and brings back what the bar showed.
+screen_info& open_help_page();
+void close_help_page_on_key(screen_info& screen);
+
 // Pixel height of one text line of the manager's font: the maximum ascent plus
 // the maximum descent of its per-character bounds.
 int line_height();

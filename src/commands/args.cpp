@@ -1,6 +1,4 @@
 // Argument readers: a word, or a prompted line, becomes a typed command argument.
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -73,17 +71,6 @@ const char* gravity_short_name(int gravity) {
     return gravity_words[gravity - 1].short_name;
 }
 
-// The leading decimal number of a text, as the C library reads it, held in 32 bits.
-static int leading_number(const std::string& text) {
-    errno = 0;
-    long v = std::strtol(text.c_str(), nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 std::vector<std::string> no_candidates(const std::string&) { return {}; }
 
 static bool all_decimal_digits(const std::string& text) {
@@ -99,7 +86,7 @@ static bool all_decimal_digits(const std::string& text) {
 static managed_window* current_group_member_window(const std::string& text) {
     if (!wm.active_group)
         return nullptr;
-    struct group_member* m = lookup_member_by_number(*wm.active_group, leading_number(text));
+    struct group_member* m = lookup_member_by_number(*wm.active_group, leading_int(text));
     return m ? m->window : nullptr;
 }
 
@@ -151,7 +138,7 @@ std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string*
     case arg_kind::raw_text:
         return std::nullopt;
     case arg_kind::number:
-        out.number = leading_number(text);
+        out.number = leading_int(text);
         return std::nullopt;
     case arg_kind::gravity_name:
         out.gravity = parse_gravity(text.c_str());

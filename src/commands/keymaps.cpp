@@ -678,16 +678,8 @@ cmd_result cmd_help(bool interactive, const command_args& args) {
     if (!interactive)
         return make_result(true, "%s", help_text(*map).c_str());
 
-    screen_info& s = current_screen();
-    Display* d = wm.display;
-    XMapRaised(d, s.help_win);
-    XGrabKeyboard(d, s.help_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
+    screen_info& s = open_help_page();
     draw_help_screen(s, *map);
-    XEvent ev;
-    XMaskEvent(d, KeyPressMask, &ev);
-    XUngrabKeyboard(d, CurrentTime);
-    XUnmapWindow(d, s.help_win);
-    if (s.bar_shown)
-        repeat_last_message();
+    close_help_page_on_key(s);
     return make_result(true);
 }

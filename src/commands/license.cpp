@@ -46,10 +46,8 @@ text_origin license_origin(int width, int height, int text_width, int line_heigh
 }
 
 cmd_result cmd_license(bool, const command_args&) {
-    screen_info& s = current_screen();
+    screen_info& s = open_help_page();
     Display* d = wm.display;
-    XMapRaised(d, s.help_win);
-    XGrabKeyboard(d, s.help_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
 
     const std::vector<std::string> lines = license_lines();
     int widest = 0;
@@ -68,11 +66,6 @@ cmd_result cmd_license(bool, const command_args&) {
         y += h;
     }
 
-    XEvent ev;
-    XMaskEvent(d, KeyPressMask, &ev);
-    XUngrabKeyboard(d, CurrentTime);
-    XUnmapWindow(d, s.help_win);
-    if (s.bar_shown)
-        repeat_last_message();
+    close_help_page_on_key(s);
     return make_result(true);
 }

@@ -52,24 +52,6 @@ void refresh_window_list() {
         redraw_window_list(current_screen());
 }
 
-void remake_text_gc(screen_info& s) {
-    Display* d = wm.display;
-    if (s.text_gc)
-        XFreeGC(d, s.text_gc);
-    XGCValues gcv;
-    gcv.function = GXcopy;
-    gcv.foreground = s.foreground_pixel;
-    gcv.background = s.background_pixel;
-    gcv.line_width = 1;
-    gcv.subwindow_mode = IncludeInferiors;
-    unsigned long mask = GCFunction | GCForeground | GCBackground | GCLineWidth | GCSubwindowMode;
-    if (wm.font) {
-        gcv.font = wm.font->fid;
-        mask |= GCFont;
-    }
-    s.text_gc = XCreateGC(d, s.root_window, mask, &gcv);
-}
-
 // Every managed window shown in a frame (of one screen, or of all) is fitted
 // again, which applies a new border or a new frame size.
 void refit_framed_windows(const screen_info* only_on) {

@@ -2,6 +2,7 @@
 #include "core/globals.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,15 @@ char* next_token(char* text, const char* delimiters, char** saved) {
         *saved = end + 1;
     }
     return p;
+}
+
+int leading_int(const std::string& text) {
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
 }
 
 void set_window_focus(Window window) {

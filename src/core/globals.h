@@ -58,6 +58,10 @@ bool strncase_equal(const char* a, const char* b, std::size_t n);
 // Re-entrant tokenizer; modifies text in place. Pass the text first, then null.
 char* next_token(char* text, const char* delimiters, char** saved);
 
+// The leading decimal number of a text as strtol reads it (0 when there is
+// none), held in 32 bits: a larger magnitude reads as INT_MAX or INT_MIN.
+int leading_int(const std::string& text);
+
 struct managed_window;
 void set_window_focus(Window window);
 void set_managed_window_focus(const managed_window& window);

@@ -105,16 +105,12 @@ constexpr resize_key resize_keys[] = {
     {XK_k, 0, resize_action::shrink_height},
     {XK_l, 0, resize_action::grow_width},
     {XK_h, 0, resize_action::shrink_width},
-    {0, 0, resize_action::none},
 };
 
 resize_action resize_action_for(KeySym keysym, unsigned int modifiers) {
-    for (const resize_key& k : resize_keys) {
-        if (k.action == resize_action::none)
-            break;
+    for (const resize_key& k : resize_keys)
         if (k.keysym == keysym && k.modifiers == modifiers)
             return k.action;
-    }
     return resize_action::none;
 }
 

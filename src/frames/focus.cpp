@@ -4,8 +4,6 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -249,20 +247,10 @@ int choose_frame_by_key() {
     return frame_for_key(text[0]);
 }
 
-int word_number(const std::string& word) {
-    errno = 0;
-    long v = std::strtol(word.c_str(), nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 } // namespace
 
 std::optional<cmd_result> read_frame_arg(const std::string* word, command_arg& out) {
-    const int number = word ? word_number(*word) : choose_frame_by_key();
+    const int number = word ? leading_int(*word) : choose_frame_by_key();
     frame* f = number < 0 ? nullptr : find_frame_by_number(number);
     if (!f)
         return make_result(true);

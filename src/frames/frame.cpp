@@ -2,9 +2,7 @@
 #include "frames/frame.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -123,17 +121,6 @@ std::string frame_to_text(const frame& f) {
 
 namespace {
 
-// A word read as strtol reads it in base 10, held in 32 bits.
-int word_value(const std::string& word) {
-    errno = 0;
-    long v = std::strtol(word.c_str(), nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 long word_long_value(const std::string& word) {
     return std::strtol(word.c_str(), nullptr, 10);
 }
@@ -209,7 +196,7 @@ frame* frame_from_text(const std::string& text) {
         if (is_window)
             xid = word_long_value(words[i]);
         else
-            *field = word_value(words[i]);
+            *field = leading_int(words[i]);
     }
 
     const int border = wm.set.border;

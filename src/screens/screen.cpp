@@ -43,6 +43,24 @@ void query_xinerama() {
     XFree(heads);
 }
 
+void remake_text_gc(screen_info& s) {
+    Display* d = wm.display;
+    if (s.text_gc)
+        XFreeGC(d, s.text_gc);
+    XGCValues gcv;
+    gcv.function = GXcopy;
+    gcv.foreground = s.foreground_pixel;
+    gcv.background = s.background_pixel;
+    gcv.line_width = 1;
+    gcv.subwindow_mode = IncludeInferiors;
+    unsigned long mask = GCFunction | GCForeground | GCBackground | GCLineWidth | GCSubwindowMode;
+    if (wm.font) {
+        gcv.font = wm.font->fid;
+        mask |= GCFont;
+    }
+    s.text_gc = XCreateGC(d, s.root_window, mask, &gcv);
+}
+
 std::string display_env_for(const char* display_name, int x_screen) {
     std::string env = std::string("DISPLAY=") + display_name;
     // Only the screen part after the last ':' changes. A name such as ":0"
@@ -94,18 +112,7 @@ static void set_up_screen(screen_info& s, int n, int x_screen) {
     s.foreground_pixel = BlackPixel(dpy, x_screen);
     s.background_pixel = WhitePixel(dpy, x_screen);
 
-    XGCValues gcv;
-    gcv.function = GXcopy;
-    gcv.foreground = s.foreground_pixel;
-    gcv.background = s.background_pixel;
-    gcv.line_width = 1;
-    gcv.subwindow_mode = IncludeInferiors;
-    unsigned long mask = GCFunction | GCForeground | GCBackground | GCLineWidth | GCSubwindowMode;
-    if (wm.font) {
-        gcv.font = wm.font->fid;
-        mask |= GCFont;
-    }
-    s.text_gc = XCreateGC(dpy, root, mask, &gcv);
+    remake_text_gc(s);
     s.bar_shown = 0;
 
     auto make = [&](int x, int y, unsigned w, unsigned h, unsigned border, unsigned long border_pixel,

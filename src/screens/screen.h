@@ -49,6 +49,8 @@ struct area {
 void query_xinerama();
 void create_screens(bool only_one, int screen_number);
 void release_screen(screen_info& screen);
+// (Re)creates the screen's text GC from its colours and the current font.
+void remake_text_gc(screen_info& screen);
 
 screen_info& current_screen();
 screen_info* screen_of_root(Window root);

@@ -225,3 +225,12 @@ TEST_F(sourcing, runs_every_line_of_the_file_not_interactively) {
     EXPECT_EQ(wm().stdout_text(), "");
     EXPECT_EQ(wm().stderr_text(), "");
 }
+
+TEST_F(sourcing, a_file_that_sources_itself_ends) {
+    // Each nesting holds a stack of calls and an open file: without a limit
+    // the manager would run out of one or the other.
+    const auto file = wm().scratch() / "itself";
+    write_file(file, "source " + file.string() + "\n");
+    EXPECT_EQ(remote("source " + file.string()), no_text());
+    EXPECT_EQ(remote("sdump"), screen);
+}

@@ -130,8 +130,13 @@ TEST_F(programs, verbexec_shows_what_it_runs) {
 TEST_F(programs, a_started_program_gets_the_screen_its_own_session_and_clean_signals) {
     const auto out = dir_ / "out";
     // $$ of the shell is the program's process: session and group leader.
-    const std::string report = "echo \"$DISPLAY\"; echo $$; cut -d' ' -f5,6 /proc/$$/stat; "
-                               "grep -E '^Sig(Blk|Ign)' /proc/$$/status; ls -l /proc/$$/fd";
+    // The shell reads its own signal masks with builtins only: while it waits
+    // for a child of its own it blocks every signal, and a child reading the
+    // shell's status then would see that instead.
+    const std::string report =
+        "echo \"$DISPLAY\"; echo $$; cut -d' ' -f5,6 /proc/$$/stat; "
+        "while IFS= read -r l; do case $l in SigBlk*|SigIgn*) echo \"$l\";; esac; "
+        "done < /proc/$$/status; ls -l /proc/$$/fd";
     EXPECT_EQ(remote("exec " + into(report, out)), no_text());
     auto text = wait_file(out);
     ASSERT_TRUE(text);
