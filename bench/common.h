@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,6 +186,47 @@ inline void check_manager_alive(const char* when) {
 inline void require_executable(const std::string& path) {
     if (access(path.c_str(), X_OK) != 0)
         die("%s is not an executable (build it, or pass --paneward PATH)", path.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+// A count the benchmark takes as "--name N".
+struct count_option {
+    const char* name;
+    int* value;
+};
+
+// Reads the counts, "--check" (only where `check` is given), "--paneward PATH"
+// or a bare PATH, and "-h"/"--help". An exit status when the benchmark is to
+// stop at once (0 after the help, 2 after a bad option; the usage printed
+// either way), nothing when it is to go on.
+inline std::optional<int> parse_options(int argc, char** argv,
+                                        std::initializer_list<count_option> counts, bool* check,
+                                        std::string& paneward, void (*usage)()) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const count_option* count = nullptr;
+        for (const count_option& c : counts)
+            if (a == c.name)
+                count = &c;
+        if (count && i + 1 < argc) {
+            *count->value = std::atoi(argv[++i]);
+        } else if (check && a == "--check") {
+            *check = true;
+        } else if (a == "--paneward" && i + 1 < argc) {
+            paneward = argv[++i];
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] != '-') {
+            paneward = a;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

@@ -110,24 +110,9 @@ int main(int argc, char** argv) {
     std::string paneward = PANEWARD_BINARY;
     int runs = 500;
     int window_count = 10;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-        } else if (a == "--windows" && i + 1 < argc) {
-            window_count = std::atoi(argv[++i]);
-        } else if (a == "--paneward" && i + 1 < argc) {
-            paneward = argv[++i];
-        } else if (a == "-h" || a == "--help") {
-            usage();
-            return 0;
-        } else if (!a.empty() && a[0] != '-') {
-            paneward = a;
-        } else {
-            usage();
-            return 2;
-        }
-    }
+    if (auto status = parse_options(argc, argv, {{"--runs", &runs}, {"--windows", &window_count}},
+                                    nullptr, paneward, usage))
+        return *status;
     if (runs < 1 || window_count < 2)
         die("--runs wants a positive number and --windows at least 2");
     require_executable(paneward);

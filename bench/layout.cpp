@@ -169,24 +169,9 @@ int main(int argc, char** argv) {
     std::string paneward = PANEWARD_BINARY;
     int commands = 1000;
     bool check = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--commands" && i + 1 < argc) {
-            commands = std::atoi(argv[++i]);
-        } else if (a == "--check") {
-            check = true;
-        } else if (a == "--paneward" && i + 1 < argc) {
-            paneward = argv[++i];
-        } else if (a == "-h" || a == "--help") {
-            usage();
-            return 0;
-        } else if (!a.empty() && a[0] != '-') {
-            paneward = a;
-        } else {
-            usage();
-            return 2;
-        }
-    }
+    if (auto status =
+            parse_options(argc, argv, {{"--commands", &commands}}, &check, paneward, usage))
+        return *status;
     if (commands < 1)
         die("--commands wants a positive number");
     require_executable(paneward);

@@ -188,26 +188,9 @@ int main(int argc, char** argv) {
     int windows = 1000;
     int runs = 3;
     bool check = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--windows" && i + 1 < argc) {
-            windows = std::atoi(argv[++i]);
-        } else if (a == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-        } else if (a == "--check") {
-            check = true;
-        } else if (a == "--paneward" && i + 1 < argc) {
-            paneward = argv[++i];
-        } else if (a == "-h" || a == "--help") {
-            usage();
-            return 0;
-        } else if (!a.empty() && a[0] != '-') {
-            paneward = a;
-        } else {
-            usage();
-            return 2;
-        }
-    }
+    if (auto status = parse_options(argc, argv, {{"--windows", &windows}, {"--runs", &runs}},
+                                    &check, paneward, usage))
+        return *status;
     if (windows < 10 || runs < 1)
         die("--windows wants at least 10 and --runs at least 1");
     require_executable(paneward);

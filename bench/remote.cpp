@@ -120,24 +120,8 @@ int main(int argc, char** argv) {
     std::string paneward = PANEWARD_BINARY;
     int runs = 300;
     bool check = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-        } else if (a == "--check") {
-            check = true;
-        } else if (a == "--paneward" && i + 1 < argc) {
-            paneward = argv[++i];
-        } else if (a == "-h" || a == "--help") {
-            usage();
-            return 0;
-        } else if (!a.empty() && a[0] != '-') {
-            paneward = a;
-        } else {
-            usage();
-            return 2;
-        }
-    }
+    if (auto status = parse_options(argc, argv, {{"--runs", &runs}}, &check, paneward, usage))
+        return *status;
     if (runs < 1) {
         die("--runs wants a positive number");
     }

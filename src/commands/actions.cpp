@@ -194,12 +194,20 @@ cmd_result cmd_unalias(bool, const command_args& args) {
 }
 
 cmd_result cmd_source(bool, const command_args& args) {
+    // A file that sources itself (directly or through others) would nest
+    // until the stack or the file descriptors run out.
+    constexpr int max_source_depth = 16;
+    static int source_depth = 0;
     const std::string& name = *args[0].text;
+    if (source_depth >= max_source_depth)
+        return make_result(false, "source: files nested too deep at '%s'", name.c_str());
     std::FILE* file = std::fopen(name.c_str(), "r");
     if (!file)
         return make_result(false, "source: %s : %s", name.c_str(), std::strerror(errno));
     fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
+    ++source_depth;
     run_command_file(file);
+    --source_depth;
     std::fclose(file);
     return make_result(true);
 }

@@ -73,13 +73,6 @@ const char* gravity_short_name(int gravity) {
 
 std::vector<std::string> no_candidates(const std::string&) { return {}; }
 
-static bool all_decimal_digits(const std::string& text) {
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 // The window of the current group's member with the number `text` spells
 // (an empty text is 0; one too large to hold reads as the largest number,
 // which no member has).
@@ -157,8 +150,8 @@ std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string*
     case arg_kind::window_ref:
         // A number names a member of the current group, anything else a
         // window by the start of its name; no such window ends the command quietly.
-        out.window = all_decimal_digits(text) ? current_group_member_window(text)
-                                              : lookup_window_by_name_prefix(text.c_str());
+        out.window = is_decimal_digits(text) ? current_group_member_window(text)
+                                             : lookup_window_by_name_prefix(text.c_str());
         if (!out.window)
             return make_result(true);
         return std::nullopt;

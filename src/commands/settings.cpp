@@ -271,42 +271,38 @@ std::optional<std::vector<unsigned long>> allocate_on_every_screen(const std::st
     return pixels;
 }
 
-cmd_result set_fgcolor(const command_args& args) {
+// The foreground and the background colour: allocated on every screen first,
+// so that an unknown name changes nothing; then each screen's pixel, text GC
+// and manager windows (their borders, or their backgrounds) take the colour.
+cmd_result set_screen_color(const command_args& args, std::string& stored, const char* failure,
+                            unsigned long screen_info::*pixel,
+                            int (*apply)(Display*, Window, unsigned long)) {
     if (args.empty())
-        return show_text(wm.set.fgcolor);
+        return show_text(stored);
     const std::string& name = *args[0].text;
     std::optional<std::vector<unsigned long>> pixels = allocate_on_every_screen(name);
     if (!pixels)
-        return make_result(false, "deffgcolor: unknown color");
+        return make_result(false, "%s", failure);
     for (int i = 0; i < wm.screen_count; ++i) {
         screen_info& s = wm.screens[i];
-        s.foreground_pixel = (*pixels)[static_cast<std::size_t>(i)];
+        s.*pixel = (*pixels)[static_cast<std::size_t>(i)];
         remake_text_gc(s);
         for (Window w : {s.bar_win, s.input_win, s.frame_indicator_win, s.help_win})
-            XSetWindowBorder(wm.display, w, s.foreground_pixel);
+            apply(wm.display, w, s.*pixel);
     }
-    wm.set.fgcolor = name;
+    stored = name;
     refresh_current_bar();
     return make_result(true);
 }
 
+cmd_result set_fgcolor(const command_args& args) {
+    return set_screen_color(args, wm.set.fgcolor, "deffgcolor: unknown color",
+                            &screen_info::foreground_pixel, XSetWindowBorder);
+}
+
 cmd_result set_bgcolor(const command_args& args) {
-    if (args.empty())
-        return show_text(wm.set.bgcolor);
-    const std::string& name = *args[0].text;
-    std::optional<std::vector<unsigned long>> pixels = allocate_on_every_screen(name);
-    if (!pixels)
-        return make_result(false, "defbgcolor: unknown color");
-    for (int i = 0; i < wm.screen_count; ++i) {
-        screen_info& s = wm.screens[i];
-        s.background_pixel = (*pixels)[static_cast<std::size_t>(i)];
-        remake_text_gc(s);
-        for (Window w : {s.bar_win, s.input_win, s.frame_indicator_win, s.help_win})
-            XSetWindowBackground(wm.display, w, s.background_pixel);
-    }
-    wm.set.bgcolor = name;
-    refresh_current_bar();
-    return make_result(true);
+    return set_screen_color(args, wm.set.bgcolor, "defbgcolor: unknown color",
+                            &screen_info::background_pixel, XSetWindowBackground);
 }
 
 cmd_result set_barpadding(const command_args& args) {

@@ -9,7 +9,6 @@
 #include <new>
 
 #include "core/state.h"
-#include "windows/window.h"
 
 void fatal_error(const char* message) {
     std::fputs("paneward: ", stderr);
@@ -193,8 +192,13 @@ int leading_int(const std::string& text) {
     return static_cast<int>(v);
 }
 
+bool is_decimal_digits(const std::string& text) {
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 void set_window_focus(Window window) {
     XSetInputFocus(wm.display, window, RevertToPointerRoot, CurrentTime);
 }
-
-void set_managed_window_focus(const managed_window& window) { set_window_focus(window.xid); }

@@ -1,5 +1,5 @@
 // Shared services: allocation that cannot fail, formatted text, the diagnostic
-// line, a growable text buffer, text helpers and the two focus operations.
+// line, a growable text buffer, text helpers and the focus operation.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -62,6 +62,7 @@ char* next_token(char* text, const char* delimiters, char** saved);
 // none), held in 32 bits: a larger magnitude reads as INT_MAX or INT_MIN.
 int leading_int(const std::string& text);
 
-struct managed_window;
+// True when every character is one of 0-9 (so also for the empty text).
+bool is_decimal_digits(const std::string& text);
+
 void set_window_focus(Window window);
-void set_managed_window_focus(const managed_window& window);

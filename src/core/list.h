@@ -33,11 +33,6 @@ inline void list_insert_back(list_link& link, list_link& head) {
     list_insert_between(link, head.prev, &head);
 }
 
-// Inserts link right before the entry whose link is `before` (which may be the head).
-inline void list_insert_before(list_link& link, list_link& before) {
-    list_insert_between(link, before.prev, &before);
-}
-
 // The link's own pointers are left stale; use list_unlink_reset to reuse it.
 inline void list_unlink(list_link& link) {
     link.prev->next = link.next;

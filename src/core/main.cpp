@@ -475,7 +475,7 @@ int paneward_main(int argc, char** argv) {
     // 20. The start-up file.
     run_startup_files(opts.file);
 
-    // 21.
+    // 21. The welcome message.
     if (wm.set.startup_message)
         show_welcome_message();
 
@@ -483,6 +483,6 @@ int paneward_main(int argc, char** argv) {
     if (!focused_window())
         set_window_focus(current_screen().key_win);
 
-    // 23.
+    // 23. Events until the end.
     event_loop();
 }

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <unordered_set>
 
 #include "bar/bar.h"
@@ -270,14 +269,10 @@ void drop_from_frame(managed_window& w) {
 // Brings the records of one screen in line with what the server has now.
 void reconcile_screen(screen_info& s) {
     Display* d = wm.display;
-    Window root_return = None;
-    Window parent_return = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, s.root_window, &root_return, &parent_return, &children, &count))
+    const std::optional<std::vector<Window>> children = root_children(s);
+    if (!children)
         return;
-    std::unique_ptr<Window, xfree_deleter> owned(children);
-    std::unordered_set<Window> present(children, children + count);
+    std::unordered_set<Window> present(children->begin(), children->end());
 
     // Windows that went away. Only this screen's records: on another X screen
     // a window is never among this root's children.
@@ -292,8 +287,7 @@ void reconcile_screen(screen_info& s) {
         if (w.screen == &s && !present.count(w.xid))
             forget_window(w);
 
-    for (unsigned int i = 0; i < count; ++i) {
-        const Window child = children[i];
+    for (const Window child : *children) {
         if (is_manager_window(child, s))
             continue;
         XWindowAttributes attr;
@@ -303,6 +297,11 @@ void reconcile_screen(screen_info& s) {
         if (managed_window* w = lookup_window_in_list(child, wm.mapped_windows)) {
             if (w->screen != &s)
                 continue;
+            // Its events were off meanwhile: a new title or new hints went
+            // unseen (and a window that went away may have left its id to a
+            // new one).
+            refresh_client_names(*w);
+            refresh_size_hints(*w);
             const bool in_frame = frame_showing_window(*w) != nullptr;
             if (viewable) {
                 if (in_frame)
@@ -355,7 +354,8 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     Display* d = wm.display;
     const std::string command = args[0].text.value_or("");
 
-    // 1-6: give the display up.
+    // Give the display up: the other manager must get the substructure
+    // redirect, the keys and the windows' events.
     push_undo(current_screen());
     for (int i = 0; i < wm.screen_count; ++i) {
         XSelectInput(d, wm.screens[i].root_window, NoEventMask);
@@ -371,7 +371,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
         XSelectInput(d, w.xid, NoEventMask);
     XSync(d, False);
 
-    // 7-9: run the other manager and wait for it. With SIGCHLD at its default
+    // Run the other manager and wait for it. With SIGCHLD at its default
     // the wait collects the child; other children stay zombies until reaped below.
     struct sigaction dfl {};
     struct sigaction saved {};
@@ -398,7 +398,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     sigaction(SIGCHLD, &saved, nullptr);
     reap_children();
 
-    // 10: take the display back.
+    // Take the display back.
     XSync(d, False);
     for (int i = 0; i < wm.screen_count; ++i) {
         XSelectInput(d, wm.screens[i].root_window, root_event_mask);
@@ -406,14 +406,14 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     }
     XSync(d, False);
 
-    // The records' event masks went with step 4; without them the manager
-    // would miss title changes and focus changes from now on.
+    // The records' event masks went when the display was given up; without
+    // them the manager would miss title changes and focus changes from now on.
     for (managed_window& w : each<managed_window>(wm.mapped_windows))
         XSelectInput(d, w.xid, client_event_mask);
     for (managed_window& w : each<managed_window>(wm.unmapped_windows))
         XSelectInput(d, w.xid, client_event_mask);
 
-    // 11: the records against the screens.
+    // The records against what the other manager left on the screens.
     for (int i = 0; i < wm.screen_count; ++i)
         reconcile_screen(wm.screens[i]);
     // The prefix key on the windows that were there before.
@@ -426,9 +426,10 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
         XChangeProperty(d, wm.screens[i].root_window, wm.pw_command_request, XA_WINDOW, 8,
                         PropModeAppend, nothing, 0);
 
-    // 12: the focus.
+    // The focus. The window is already in the current frame: activating it
+    // unforced would, in a dedicated frame, put it into a second frame too.
     if (managed_window* w = focused_window())
-        activate_window(w);
+        activate_window_forced(w);
     else
         set_window_focus(current_screen().key_win);
     XSync(d, False);

@@ -49,15 +49,16 @@ pid_t spawn_command(const std::string& command);
 // SIGCHLD: reaps every ended child and marks its record. Async-signal-safe.
 void reap_children();
 
-// Signal step 2: shows "<prefix>"<command>" finished (<status>)" for each
-// terminated record with a non-zero status and frees every terminated record.
+// Run by the main loop after SIGCHLD: shows "<prefix>"<command>" finished
+// (<status>)" for each terminated record with a non-zero status and frees
+// every terminated record.
 void report_exited_children();
 // The same without the bar: unlinks and frees the terminated records and
 // returns the messages, oldest shown last as in the list order.
 std::vector<std::string> collect_exited_children(const std::string& prefix);
 
-// Signal step 3: replaces the process with wm.pending_wm; on failure reports
-// it, forgets the name and returns.
+// Run by the main loop once newwm has named a manager: replaces the process
+// with wm.pending_wm; on failure reports it, forgets the name and returns.
 void switch_to_pending_wm();
 
 // The commands exec, verbexec, newwm and tmpwm.

@@ -2,7 +2,6 @@
 // removing, switching, and the `groups` command.
 #include "groups/group.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -27,13 +26,6 @@ void free_members(list_link& head) {
         delete &m;
     }
     list_init(head);
-}
-
-bool all_digits(const char* text) {
-    for (const char* p = text; *p; ++p)
-        if (!std::isdigit(static_cast<unsigned char>(*p)))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -113,7 +105,7 @@ window_group* lookup_group_by_name_prefix(const char* text) {
 
 window_group* lookup_group(const char* text) {
     // An empty text reads as the number 0, as the C library reads it.
-    if (all_digits(text)) {
+    if (is_decimal_digits(text)) {
         errno = 0;
         long n = std::strtol(text, nullptr, 10);
         if (errno == 0 && n <= INT_MAX)

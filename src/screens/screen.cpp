@@ -228,16 +228,6 @@ frame* screen_frame_by_number(screen_info& screen, int number) {
     return nullptr;
 }
 
-area usable_area(const screen_info& s) {
-    const settings& set = wm.set;
-    area a;
-    a.x = s.x + set.padding_left;
-    a.y = s.y + set.padding_top;
-    a.width = s.width - set.padding_left - set.padding_right;
-    a.height = s.height - set.padding_top - set.padding_bottom;
-    return a;
-}
-
 std::string screen_dump(const screen_info& s) {
     return format_alloc("%d %d %d %d %d %d", wm.xinerama_active ? s.head_number : s.x_screen, s.x,
                         s.y, s.width, s.height, &s == &current_screen() ? 1 : 0);

@@ -60,9 +60,6 @@ frame* screen_frame_by_number(screen_info& screen, int number);
 // The screen an event on `root` belongs to: the current one under Xinerama.
 screen_info* screen_of_event_root(Window root);
 
-// The screen's area less the padding margins, in root coordinates.
-area usable_area(const screen_info& screen);
-
 // "DISPLAY=..." for programs started on X screen `x_screen`.
 std::string display_env_for(const char* display_name, int x_screen);
 

@@ -174,13 +174,6 @@ void renumber_member(window_group& group, struct group_member& member, int n) {
     reorder_member(group, member);
 }
 
-bool is_decimal_digits(const std::string& text) {
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 std::optional<int> member_number_from_digits(const std::string& digits) {
     long long value = 0;
     for (char c : digits) {

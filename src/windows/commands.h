@@ -38,7 +38,6 @@ void renumber_member(window_group& group, struct group_member& member, int n);
 // The member number a text of decimal digits spells, or none when it is too
 // large to be any member's number.
 std::optional<int> member_number_from_digits(const std::string& digits);
-bool is_decimal_digits(const std::string& text);
 
 // The text of `info`: the window's size, its member number in `group` (when
 // it is one), its display name, and whether it is transient.

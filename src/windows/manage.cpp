@@ -343,17 +343,24 @@ void write_wm_state(managed_window& win, int state) {
 // ---------------------------------------------------------------------------
 // Adoption and mapping
 
-void adopt_existing_windows(screen_info& screen) {
-    Display* d = wm.display;
+std::optional<std::vector<Window>> root_children(const screen_info& screen) {
     Window root_return = None;
     Window parent_return = None;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(d, screen.root_window, &root_return, &parent_return, &children, &count))
-        return;
+    if (!XQueryTree(wm.display, screen.root_window, &root_return, &parent_return, &children,
+                    &count))
+        return std::nullopt;
     std::unique_ptr<Window, xfree_deleter> owned(children);
-    for (unsigned int i = 0; i < count; ++i) {
-        Window child = children[i];
+    return std::vector<Window>(children, children + count);
+}
+
+void adopt_existing_windows(screen_info& screen) {
+    Display* d = wm.display;
+    const std::optional<std::vector<Window>> children = root_children(screen);
+    if (!children)
+        return;
+    for (const Window child : *children) {
         XWindowAttributes attr;
         if (!XGetWindowAttributes(d, child, &attr))
             continue;

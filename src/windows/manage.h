@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "screens/screen.h"
 
@@ -20,6 +21,9 @@ constexpr long client_event_mask =
 // XSync, unless every request sent so far has been answered already (a
 // round trip then only costs time).
 void sync_with_server();
+
+// The children of `screen`'s root, bottom to top; nothing when the query fails.
+std::optional<std::vector<Window>> root_children(const screen_info& screen);
 
 // Takes over the windows already on the screen at start-up.
 void adopt_existing_windows(screen_info& screen);

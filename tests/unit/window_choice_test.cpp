@@ -10,61 +10,20 @@
 #include "core/state.h"
 #include "frames/frame.h"
 #include "groups/group.h"
+#include "window_fixture.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 
 namespace {
 
-class WindowChoice : public ::testing::Test {
+class WindowChoice : public window_fixture {
   protected:
-    void SetUp() override {
-        saved_winname_ = wm.set.winname;
-        wm.set.winname = winname_title;
-        setup_groups();
-        wm.screens = std::make_unique<screen_info[]>(1);
-        wm.screen_count = 1;
-        wm.current_screen_number = 0;
-        screen().current_frame_number = 0;
-        shown_frame_.number = 0;
-        list_insert_back(shown_frame_.link, screen().frame_list);
-    }
-    void TearDown() override {
-        for (auto& w : windows_)
-            list_unlink(w->link);
-        list_unlink(shown_frame_.link);
-        wm.screens.reset();
-        wm.screen_count = 0;
-        destroy_all_groups();
-        wm.set.winname = saved_winname_;
-    }
-
-    screen_info& screen() { return wm.screens[0]; }
-
-    // A managed window in the current group, numbered in mapping order.
+    // A window with this title.
     managed_window& add(const char* title, int focus_stamp = 0) {
-        windows_.push_back(std::make_unique<managed_window>());
-        managed_window& w = *windows_.back();
-        w.screen = &screen();
-        w.number = static_cast<int>(windows_.size()) - 1;
-        w.state = IconicState;
+        managed_window& w = add_window(focus_stamp);
         w.client_title = title;
-        w.focus_stamp = focus_stamp;
-        insert_window_sorted(w, wm.mapped_windows);
-        enrol_window(*wm.active_group, w);
-        number_window_in_all_groups(w);
         return w;
     }
-
-    // Shows the window in the one (current) frame.
-    void show(managed_window& w) {
-        shown_frame_.window_number = w.number;
-        w.host_frame = shown_frame_.number;
-        w.state = NormalState;
-    }
-
-    frame shown_frame_;
-    std::vector<std::unique_ptr<managed_window>> windows_;
-    int saved_winname_ = 0;
 };
 
 TEST_F(WindowChoice, DisplayNameFollowsWinnameWithTheUserTitleAsFallback) {

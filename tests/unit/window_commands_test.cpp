@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "frames/frame.h"
 #include "groups/group.h"
+#include "window_fixture.h"
 #include "windows/commands.h"
 #include "windows/manage.h"
 #include "windows/number.h"
@@ -22,61 +23,18 @@ namespace {
 
 using classes = std::vector<std::optional<std::string>>;
 
-class WindowCommands : public ::testing::Test {
+class WindowCommands : public window_fixture {
   protected:
-    void SetUp() override {
-        saved_winname_ = wm.set.winname;
-        wm.set.winname = winname_title;
-        setup_groups();
-        wm.screens = std::make_unique<screen_info[]>(1);
-        wm.screen_count = 1;
-        wm.current_screen_number = 0;
-        screen().width = 1000;
-        screen().height = 700;
-        screen().current_frame_number = 0;
-        frame_.number = 0;
-        list_insert_back(frame_.link, screen().frame_list);
-        clear_unmanaged_names();
-    }
-    void TearDown() override {
-        clear_unmanaged_names();
-        for (auto& w : windows_)
-            list_unlink(w->link);
-        list_unlink(frame_.link);
-        wm.screens.reset();
-        wm.screen_count = 0;
-        destroy_all_groups();
-        wm.set.winname = saved_winname_;
-    }
-
-    screen_info& screen() { return wm.screens[0]; }
-
-    // A mapped window in the current group, numbered in mapping order.
+    // A window of this resource class.
     managed_window& add(const std::optional<std::string>& res_class, int focus_stamp = 0) {
-        windows_.push_back(std::make_unique<managed_window>());
-        managed_window& w = *windows_.back();
-        w.screen = &screen();
-        w.number = static_cast<int>(windows_.size()) - 1;
-        w.state = IconicState;
+        managed_window& w = add_window(focus_stamp);
         w.res_class = res_class;
-        w.client_title = "w" + std::to_string(w.number);
-        w.focus_stamp = focus_stamp;
-        insert_window_sorted(w, wm.mapped_windows);
-        enrol_window(*wm.active_group, w);
-        number_window_in_all_groups(w);
         return w;
     }
 
     void add_all(const classes& list) {
         for (const auto& c : list)
             add(c);
-    }
-
-    // Shows the window in the one, current, frame.
-    void show(managed_window& w) {
-        frame_.window_number = w.number;
-        w.host_frame = frame_.number;
-        w.state = NormalState;
     }
 
     // The index of a window among those added, -1 for none.
@@ -103,10 +61,6 @@ class WindowCommands : public ::testing::Test {
             return "none";
         return std::string(r->success ? "1" : "0") + r->text.value_or("");
     }
-
-    frame frame_;
-    std::vector<std::unique_ptr<managed_window>> windows_;
-    int saved_winname_ = 0;
 };
 
 struct cycle_case {
@@ -140,7 +94,6 @@ TEST_F(WindowCommands, ClassCyclingWalksTheHiddenWindowsForTheFirstThatMatches) 
     for (const cycle_case& c : cases) {
         TearDown();
         SetUp();
-        windows_.clear();
         add_all(c.windows);
         managed_window& current = *windows_[c.current];
         show(current);
@@ -190,7 +143,6 @@ TEST_F(WindowCommands, RenumberingSwapsWithTheHolderOrFreesTheOldNumber) {
     for (const renumber_case& c : cases) {
         TearDown();
         SetUp();
-        windows_.clear();
         add_all({"a", "b", "c", "d"});
         struct group_member* m = lookup_member_by_number(*wm.active_group, c.member);
         ASSERT_NE(m, nullptr) << c.what;

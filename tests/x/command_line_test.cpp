@@ -75,21 +75,14 @@ TEST(command_line, version_prints_name_version_and_notice) {
     }
 }
 
-TEST(command_line, options_the_parser_rejects_end_with_its_message_and_status_1) {
-    // getopt names the program by argv[0], which is the binary's path here.
-    const std::string me = paneward_binary();
-    struct option_case {
-        std::vector<std::string> args;
-        std::string err;
-    };
-    const std::vector<option_case> cases = {
-        {{"-x"}, me + ": invalid option -- 'x'\n"},
-        {{"--bogus"}, me + ": unrecognized option '--bogus'\n"},
-        {{"-d"}, me + ": option requires an argument -- 'd'\n"},
-        {{"-c"}, me + ": option requires an argument -- 'c'\n"},
-        {{"--display"}, me + ": option '--display' requires an argument\n"},
-        {{"--help=yes"}, me + ": option '--help' doesn't allow an argument\n"},
-    };
+// A command line the program refuses: the message it writes to standard error.
+struct refused_case {
+    std::vector<std::string> args;
+    std::string err;
+};
+
+// Each ends with status 1, that message and nothing on standard output.
+void expect_refused(const std::vector<refused_case>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         program_result r = run_client(c.args);
@@ -99,26 +92,28 @@ TEST(command_line, options_the_parser_rejects_end_with_its_message_and_status_1)
     }
 }
 
+TEST(command_line, options_the_parser_rejects_end_with_its_message_and_status_1) {
+    // getopt names the program by argv[0], which is the binary's path here.
+    const std::string me = paneward_binary();
+    expect_refused({
+        {{"-x"}, me + ": invalid option -- 'x'\n"},
+        {{"--bogus"}, me + ": unrecognized option '--bogus'\n"},
+        {{"-d"}, me + ": option requires an argument -- 'd'\n"},
+        {{"-c"}, me + ": option requires an argument -- 'c'\n"},
+        {{"--display"}, me + ": option '--display' requires an argument\n"},
+        {{"--help=yes"}, me + ": option '--help' doesn't allow an argument\n"},
+    });
+}
+
 TEST(command_line, arguments_after_the_options_are_junk) {
-    struct junk_case {
-        std::vector<std::string> args;
-        std::string err;
-    };
     // Junk is found before the display is opened, so a bad -d does not matter.
-    const std::vector<junk_case> cases = {
+    expect_refused({
         {{"extra"}, "Error: junk arguments: extra \n"},
         {{"one", "two"}, "Error: junk arguments: one two \n"},
         {{"-d", "nodisplay", "extra"}, "Error: junk arguments: extra \n"},
         {{"-c", "version", "extra"}, "Error: junk arguments: extra \n"},
         {{"--", "-h"}, "Error: junk arguments: -h \n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
-        program_result r = run_client(c.args);
-        EXPECT_EQ(r.exit_code(), 1) << ::testing::PrintToString(r);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
-    }
+    });
 }
 
 TEST(command_line, a_display_that_cannot_be_opened_ends_with_status_1) {

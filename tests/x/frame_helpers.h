@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -149,5 +151,39 @@ inline window_place place_of(Display* dpy, Window w) {
 inline window_place filling(const dumped_frame& f) {
     return {f.x, f.y, f.width - 2, f.height - 2, 1, true};
 }
+
+// One 1000x700 screen, and client windows of the test's own that go while
+// its connection is still open.
+class frames_fixture : public harness::x_test {
+  protected:
+    harness::server_options server_setup() const override {
+        harness::server_options o;
+        o.screens = {harness::screen_size{1000, 700, 24}};
+        return o;
+    }
+
+    void TearDown() override {
+        windows_.clear();
+        x_test::TearDown();
+    }
+
+    std::vector<dumped_frame> dump(const std::string& command = "fdump") {
+        std::optional<harness::remote_reply> r = remote(command);
+        EXPECT_TRUE(r && r->has_text && r->success) << command;
+        return r ? parse_layout(r->text) : std::vector<dumped_frame>{};
+    }
+
+    // A plain client window, mapped and shown by the manager.
+    Window open_window(const std::string& name) {
+        harness::window_options o;
+        o.name = name;
+        windows_.push_back(std::make_unique<harness::test_window>(dpy(), o));
+        windows_.back()->map();
+        EXPECT_TRUE(harness::wait_viewable(dpy(), windows_.back()->id()));
+        return windows_.back()->id();
+    }
+
+    std::vector<std::unique_ptr<harness::test_window>> windows_;
+};
 
 } // namespace frame_helpers

@@ -24,33 +24,8 @@ using harness::no_text;
 using harness::ok;
 using harness::remote_reply;
 
-class frame_keys : public harness::x_test {
+class frame_keys : public frames_fixture {
   protected:
-    harness::server_options server_setup() const override {
-        harness::server_options o;
-        o.screens = {harness::screen_size{1000, 700, 24}};
-        return o;
-    }
-    void TearDown() override {
-        windows_.clear();
-        x_test::TearDown();
-    }
-
-    std::vector<dumped_frame> dump() {
-        std::optional<remote_reply> r = remote("fdump");
-        EXPECT_TRUE(r && r->success);
-        return r ? parse_layout(r->text) : std::vector<dumped_frame>{};
-    }
-
-    Window open_window(const std::string& name) {
-        harness::window_options o;
-        o.name = name;
-        windows_.push_back(std::make_unique<harness::test_window>(dpy(), o));
-        windows_.back()->map();
-        EXPECT_TRUE(harness::wait_viewable(dpy(), windows_.back()->id()));
-        return windows_.back()->id();
-    }
-
     ::testing::AssertionResult windows_fill_frames(const std::vector<dumped_frame>& layout) {
         for (const dumped_frame& f : layout) {
             if (!f.window)
@@ -81,8 +56,6 @@ class frame_keys : public harness::x_test {
         EXPECT_TRUE(keys::wait_keyboard_grab(dpy(), false)) << command;
         return reply;
     }
-
-    std::vector<std::unique_ptr<harness::test_window>> windows_;
 };
 
 TEST_F(frame_keys, interactive_resize_keeps_with_return_and_goes_back_with_escape_or_control_g) {

@@ -22,39 +22,11 @@ using harness::no_text;
 using harness::ok;
 using harness::remote_reply;
 
-class frames : public harness::x_test {
+class frames : public frames_fixture {
   protected:
-    harness::server_options server_setup() const override {
-        harness::server_options o;
-        o.screens = {harness::screen_size{1000, 700, 24}};
-        return o;
-    }
-
-    void TearDown() override {
-        // The windows go while the test's connection is still open.
-        windows_.clear();
-        x_test::TearDown();
-    }
-
-    std::vector<dumped_frame> dump(const std::string& command = "fdump") {
-        std::optional<remote_reply> r = remote(command);
-        EXPECT_TRUE(r && r->has_text && r->success) << command;
-        return r ? parse_layout(r->text) : std::vector<dumped_frame>{};
-    }
-
     std::string dump_text() {
         std::optional<remote_reply> r = remote("fdump");
         return r ? r->text : std::string();
-    }
-
-    // A plain client window, mapped and shown by the manager.
-    Window open_window(const std::string& name) {
-        harness::window_options o;
-        o.name = name;
-        windows_.push_back(std::make_unique<harness::test_window>(dpy(), o));
-        windows_.back()->map();
-        EXPECT_TRUE(harness::wait_viewable(dpy(), windows_.back()->id()));
-        return windows_.back()->id();
     }
 
     // Every frame's window fills it, and every other test window is hidden.
@@ -82,9 +54,6 @@ class frames : public harness::x_test {
         XGetInputFocus(dpy(), &w, &revert);
         return w;
     }
-
-    std::vector<std::unique_ptr<harness::test_window>> windows_;
-    unsigned long xterms_first_ = 0;
 };
 
 TEST_F(frames, a_fresh_screen_dumps_one_frame_filling_it) {
@@ -478,6 +447,7 @@ TEST_F(frames, hooks_that_change_the_layout_while_a_frame_becomes_current_are_su
 // less than one of its resize increments.
 TEST_F(frames, two_xterms_keep_filling_their_frames_through_the_layout_commands) {
     std::vector<harness::process> xterms;
+    unsigned long first = 0;
     for (const char* title : {"first", "second"}) {
         harness::spawn_options o;
         o.argv = {"xterm", "-title", title};
@@ -490,12 +460,12 @@ TEST_F(frames, two_xterms_keep_filling_their_frames_through_the_layout_commands)
                 std::vector<dumped_frame> layout = dump();
                 return layout.size() == 1 && layout[0].window != 0 &&
                        place_of(dpy(), layout[0].window).viewable &&
-                       (shown == 1 || layout[0].window != xterms_first_);
+                       (shown == 1 || layout[0].window != first);
             },
             10s))
             << title << " never showed in the frame";
         if (shown == 1)
-            xterms_first_ = dump()[0].window;
+            first = dump()[0].window;
     }
 
     auto fills = [&](const std::string& after) {

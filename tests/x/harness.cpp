@@ -686,22 +686,7 @@ void remote_request::take_reply() {
 }
 
 bool remote_request::answered() {
-    if (reply_)
-        return true;
-    if (window_ == None)
-        return false;
-    Atom result = intern(display_, "PW_COMMAND_RESULT");
-    Window w = window_;
-    XEvent event;
-    if (wait_for_event(
-            display_,
-            [&](const XEvent& e) {
-                return e.type == PropertyNotify && e.xproperty.window == w &&
-                       e.xproperty.atom == result && e.xproperty.state == PropertyNewValue;
-            },
-            &event, 0ms))
-        take_reply();
-    return reply_.has_value();
+    return wait_reply(0ms).has_value();
 }
 
 std::optional<remote_reply> remote_request::wait_reply(milliseconds timeout) {

@@ -362,6 +362,43 @@ TEST_F(tmpwm, windows_opened_and_closed_meanwhile_are_taken_in_and_forgotten) {
     EXPECT_TRUE(wait_focused(dpy(), stays.id()));
 }
 
+TEST_F(tmpwm, a_title_set_meanwhile_is_read_when_the_manager_is_back) {
+    test_window& renamed = add("before");
+    const auto fifo = dir_ / "tmpwm.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    remote_request tmp(dpy(), root(), "tmpwm read line < " + fifo.string());
+    int writer = -1;
+    ASSERT_TRUE(wait_until(
+        dpy(),
+        [&] {
+            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        },
+        5s));
+    // The manager listens to no window while the other one runs: this
+    // change sends it nothing.
+    XStoreName(dpy(), renamed.id(), "after");
+    XSync(dpy(), False);
+    ::close(writer);
+    EXPECT_EQ(tmp.wait_reply(), no_text());
+    EXPECT_EQ(remote("windows %t"), ok("after"));
+}
+
+TEST_F(tmpwm, the_window_of_a_dedicated_current_frame_stays_in_that_frame_alone) {
+    add("first");
+    test_window& second = add("second");
+    // The current frame keeps "second"; the new one on the right gets "first".
+    ASSERT_EQ(remote("hsplit"), no_text());
+    ASSERT_EQ(remote("dedicate 1"), ok("Consider this frame chaste."));
+    const auto before = remote("windows %t %f");
+    ASSERT_TRUE(before);
+
+    EXPECT_EQ(remote("tmpwm true"), no_text());
+    // Refocusing the window must not hand it to the next free frame as well.
+    EXPECT_EQ(remote("windows %t %f"), before);
+    EXPECT_TRUE(wait_focused(dpy(), second.id()));
+}
+
 // ---------------------------------------------------------------------------
 // The pointer
 
