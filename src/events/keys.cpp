@@ -14,9 +14,31 @@
 #include "core/state.h"
 #include "frames/focus.h"
 #include "screens/screen.h"
+#include "windows/window.h"
+
+namespace {
+
+// The screen a key press belongs to. The event's root is that of the screen
+// the pointer is on, which need not be the screen of the window the key was
+// grabbed on (same_screen is then false): with the pointer on a screen the
+// manager does not manage (-s), the prefix key would be dead. The window that
+// got the key names its screen.
+screen_info* screen_of_key_event(const XKeyEvent& event) {
+    if (wm.xinerama_active || event.same_screen)
+        return screen_of_event_root(event.root);
+    if (managed_window* w = lookup_window_by_xid(event.window))
+        if (w->screen)
+            return w->screen;
+    for (int i = 0; i < wm.screen_count; ++i)
+        if (wm.screens[i].key_win == event.window)
+            return &wm.screens[i];
+    return screen_of_event_root(event.root);
+}
+
+} // namespace
 
 void key_press(XKeyEvent& event) {
-    screen_info* screen = screen_of_event_root(event.root);
+    screen_info* screen = screen_of_key_event(event);
     if (!screen)
         return;
     note_current_key_event(event);

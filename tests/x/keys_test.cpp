@@ -513,6 +513,33 @@ TEST_F(keys_test, escape_moves_the_prefix) {
     EXPECT_FALSE(ev.xkey.send_event);
 }
 
+// A manager of the second of two screens only, with the pointer left on the
+// first: a key press then reports the first screen's root.
+class keys_on_the_second_screen : public keys_test {
+  protected:
+    server_options server_setup() const override {
+        server_options o;
+        o.screens = {screen_size{640, 480, 24}, screen_size{640, 480, 24}};
+        return o;
+    }
+    void adjust_manager(manager_options& o) const override { o.screen = 1; }
+};
+
+TEST_F(keys_on_the_second_screen, the_prefix_works_whichever_screen_holds_the_pointer) {
+    window_options o;
+    o.name = "client";
+    o.parent = RootWindow(dpy(), 1);
+    test_window client(dpy(), o);
+    client.map();
+    ASSERT_TRUE(wait_viewable(dpy(), client.id()));
+    ASSERT_TRUE(wait_focused(dpy(), client.id()));
+    XWarpPointer(dpy(), None, RootWindow(dpy(), 0), 0, 0, 0, 0, 10, 10);
+    XSync(dpy(), False);
+
+    ASSERT_TRUE(prefix_then(dpy(), XK_n));
+    EXPECT_TRUE(wait_hit());
+}
+
 // The default keymaps of a manager whose start-up file binds nothing.
 class default_keys : public x_test {};
 
