@@ -281,6 +281,32 @@ class tmpwm : public programs {
         XSync(dpy(), False);
         return taken;
     }
+    // A temporary manager that runs until release(): it reads a FIFO whose
+    // only writer the test holds. The writer is closed however the test ends,
+    // so the manager always comes back for the teardown's checks.
+    struct held_tmpwm {
+        std::unique_ptr<remote_request> request;
+        int writer = -1;
+        void release() {
+            if (writer >= 0)
+                ::close(writer);
+            writer = -1;
+        }
+        ~held_tmpwm() { release(); }
+    };
+    void hold_tmpwm(held_tmpwm& held) {
+        const auto fifo = dir_ / "tmpwm.fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        held.request =
+            std::make_unique<remote_request>(dpy(), root(), "tmpwm read line < " + fifo.string());
+        ASSERT_TRUE(wait_until(
+            dpy(),
+            [&] {
+                held.writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                return held.writer >= 0;
+            },
+            5s));
+    }
     void TearDown() override {
         windows_.clear();
         programs::TearDown();
@@ -316,26 +342,8 @@ TEST_F(tmpwm, a_temporary_manager_that_fails_is_reported_like_any_command) {
 TEST_F(tmpwm, windows_opened_and_closed_meanwhile_are_taken_in_and_forgotten) {
     test_window& stays = add("stays");
     test_window& goes = add("goes");
-    const auto fifo = dir_ / "tmpwm.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-
-    // The temporary manager runs until the test closes the FIFO.
-    remote_request tmp(dpy(), root(), "tmpwm read line < " + fifo.string());
-    int writer = -1;
-    ASSERT_TRUE(wait_until(
-        dpy(),
-        [&] {
-            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            return writer >= 0;
-        },
-        5s));
-    struct closer {
-        int& fd;
-        ~closer() {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } close_at_end{writer};
+    held_tmpwm tmp;
+    ASSERT_NO_FATAL_FAILURE(hold_tmpwm(tmp));
 
     // The display is free while it runs: no redirect, windows map at once.
     EXPECT_FALSE(redirect_taken());
@@ -348,11 +356,10 @@ TEST_F(tmpwm, windows_opened_and_closed_meanwhile_are_taken_in_and_forgotten) {
     EXPECT_TRUE(wait_viewable(dpy(), newcomer.id()));
     // A request sent meanwhile is answered once the manager is back.
     remote_request waiting(dpy(), root(), "echo back");
-    EXPECT_FALSE(tmp.answered());
+    EXPECT_FALSE(tmp.request->answered());
 
-    ::close(writer);
-    writer = -1;
-    EXPECT_EQ(tmp.wait_reply(), no_text());
+    tmp.release();
+    EXPECT_EQ(tmp.request->wait_reply(), no_text());
     EXPECT_EQ(waiting.wait_reply(), no_text());
     EXPECT_TRUE(redirect_taken());
     EXPECT_TRUE(wait_wm_state(dpy(), newcomer.id(), NormalState));
@@ -364,23 +371,14 @@ TEST_F(tmpwm, windows_opened_and_closed_meanwhile_are_taken_in_and_forgotten) {
 
 TEST_F(tmpwm, a_title_set_meanwhile_is_read_when_the_manager_is_back) {
     test_window& renamed = add("before");
-    const auto fifo = dir_ / "tmpwm.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    remote_request tmp(dpy(), root(), "tmpwm read line < " + fifo.string());
-    int writer = -1;
-    ASSERT_TRUE(wait_until(
-        dpy(),
-        [&] {
-            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            return writer >= 0;
-        },
-        5s));
+    held_tmpwm tmp;
+    ASSERT_NO_FATAL_FAILURE(hold_tmpwm(tmp));
     // The manager listens to no window while the other one runs: this
     // change sends it nothing.
     XStoreName(dpy(), renamed.id(), "after");
     XSync(dpy(), False);
-    ::close(writer);
-    EXPECT_EQ(tmp.wait_reply(), no_text());
+    tmp.release();
+    EXPECT_EQ(tmp.request->wait_reply(), no_text());
     EXPECT_EQ(remote("windows %t"), ok("after"));
 }
 
