@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "commands/actions.h"
 #include "core/globals.h"
+#include "language/interpreter.h"
 #include "screens/screen.h"
 
 // ---------------------------------------------------------------------------
@@ -45,8 +45,6 @@ void close_help_page_on_key(screen_info& screen);
 int line_height();
 
 // The commands `echo` and `lastmsg`.
-cmd_result cmd_echo(bool interactive, const command_args& args);
-cmd_result cmd_lastmsg(bool interactive, const command_args& args);
 
 // ---------------------------------------------------------------------------
 // Geometry of the bar, without a server: placement and the highlight box.
@@ -95,3 +93,7 @@ void clamp_marks(int length, int& mark_start, int& mark_end);
 bool marks_highlight(int mark_start, int mark_end);
 // The box drawn in inverse video for the clamped marks s and e.
 bar_box mark_box(const char* text, int s, int e, const bar_metrics& m);
+
+// Command handlers.
+cmd_result cmd_echo(bool interactive, const command_args& args);
+cmd_result cmd_lastmsg(bool interactive, const command_args& args);

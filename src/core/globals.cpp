@@ -17,9 +17,13 @@ void fatal_error(const char* message) {
     std::abort();
 }
 
-static void allocation_failed() { fatal_error("Virtual memory exhausted"); }
+static void allocation_failed() {
+    fatal_error("Virtual memory exhausted");
+}
 
-void install_allocation_failure_handler() { std::set_new_handler(allocation_failed); }
+void install_allocation_failure_handler() {
+    std::set_new_handler(allocation_failed);
+}
 
 void* safe_alloc(std::size_t size) {
     void* block = std::malloc(size ? size : 1);
@@ -130,7 +134,9 @@ const char* strbuf_clear(strbuf* buffer) {
     return buffer->text;
 }
 
-const char* strbuf_text(const strbuf* buffer) { return buffer->text; }
+const char* strbuf_text(const strbuf* buffer) {
+    return buffer->text;
+}
 
 const char* strbuf_format(strbuf* buffer, const char* format, ...) {
     va_list args;
@@ -197,8 +203,4 @@ bool is_decimal_digits(const std::string& text) {
         if (c < '0' || c > '9')
             return false;
     return true;
-}
-
-void set_window_focus(Window window) {
-    XSetInputFocus(wm.display, window, RevertToPointerRoot, CurrentTime);
 }

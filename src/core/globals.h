@@ -1,8 +1,6 @@
 // Shared services: allocation that cannot fail, formatted text, the diagnostic
-// line, a growable text buffer, text helpers and the focus operation.
+// line, a growable text buffer and text helpers.
 #pragma once
-
-#include <X11/Xlib.h>
 
 #include <cstdarg>
 #include <cstddef>
@@ -43,7 +41,7 @@ struct strbuf {
 
 strbuf* strbuf_new(std::size_t initial_capacity);
 void strbuf_free(strbuf* buffer);
-char* strbuf_release(strbuf* buffer);  // the caller frees the text with free()
+char* strbuf_release(strbuf* buffer); // the caller frees the text with free()
 const char* strbuf_append_n(strbuf* buffer, const char* chars, std::size_t n);
 const char* strbuf_append(strbuf* buffer, const char* text);
 const char* strbuf_assign(strbuf* buffer, const char* text);
@@ -64,5 +62,3 @@ int leading_int(const std::string& text);
 
 // True when every character is one of 0-9 (so also for the empty text).
 bool is_decimal_digits(const std::string& text);
-
-void set_window_focus(Window window);

@@ -16,7 +16,9 @@ struct list_link {
     list_link& operator=(const list_link&) { return *this; }
 };
 
-inline void list_init(list_link& head) { head.next = head.prev = &head; }
+inline void list_init(list_link& head) {
+    head.next = head.prev = &head;
+}
 
 inline void list_insert_between(list_link& link, list_link* prev, list_link* next) {
     link.prev = prev;
@@ -54,7 +56,9 @@ inline void list_move_back(list_link& link, list_link& head) {
     list_insert_back(link, head);
 }
 
-inline bool list_is_empty(const list_link& head) { return head.next == &head; }
+inline bool list_is_empty(const list_link& head) {
+    return head.next == &head;
+}
 
 // Puts all entries of `list`, in order, right after `head`. The head of `list`
 // is left pointing at them and must not be used as a list afterwards.
@@ -88,8 +92,7 @@ template <typename T, list_link T::*Member> T* entry_of(list_link* link) {
     // than through a null pointer.
     alignas(T) static const unsigned char probe[sizeof(T)] = {};
     const T* t = reinterpret_cast<const T*>(probe);
-    const std::ptrdiff_t offset =
-        reinterpret_cast<const unsigned char*>(&(t->*Member)) - probe;
+    const std::ptrdiff_t offset = reinterpret_cast<const unsigned char*>(&(t->*Member)) - probe;
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(link) - offset);
 }
 

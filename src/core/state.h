@@ -11,12 +11,66 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bar/keyboard.h"
 #include "core/list.h"
-#include "core/selection.h"
-#include "screens/screen.h"
 
+struct frame;
 struct number_pool;
+
+// The records the state holds by value; their behaviour lives with their subsystems.
+
+// One X screen or Xinerama head, with the manager's own windows on it (screens/).
+struct screen_info {
+    GC text_gc = nullptr;
+    Window root_window = None;
+    Window bar_win = None;
+    Window key_win = None;
+    Window input_win = None;
+    Window frame_indicator_win = None;
+    Window help_win = None;
+    int bar_shown = 0; // 0 hidden, 1 window list, 2 message
+    int x_screen = 0;
+    int head_number = 0;
+    Colormap colormap = None;
+    Cursor pointer_cursor = None;
+    unsigned long foreground_pixel = 0;
+    unsigned long background_pixel = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string display_env;
+    list_link frame_list;
+    number_pool* frame_numbers = nullptr;
+    int current_frame_number = 0;
+
+    screen_info() = default;
+    screen_info(const screen_info&) = delete;
+    screen_info& operator=(const screen_info&) = delete;
+};
+
+// A rectangle in root coordinates.
+struct area {
+    int x, y, width, height;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+};
+
+// The X modifier bits behind the program's own modifiers (keys/).
+struct modifier_masks {
+    unsigned int meta = 0;
+    unsigned int alt = 0;
+    unsigned int super = 0;
+    unsigned int hyper = 0;
+    unsigned int num_lock = 0;
+    unsigned int scroll_lock = 0;
+};
+
+// The text of the primary selection the manager holds (selection/).
+struct selection_store {
+    std::optional<std::string> text;
+    std::size_t length = 0;
+};
+
 struct window_group;
 struct managed_window;
 
@@ -35,10 +89,10 @@ struct settings {
     std::string font_name;
     std::string fgcolor;
     std::string bgcolor;
-    int waitcursor;  // nonzero: readkey and describekey show the wait cursor
+    int waitcursor; // nonzero: readkey and describekey show the wait cursor
     std::string winfmt;
-    int winname;  // 0 title, 1 name, 2 class
-    int winliststyle;  // 0 row, 1 column
+    int winname;      // 0 title, 1 name, 2 class
+    int winliststyle; // 0 row, 1 column
     std::string framesels;
     int maxundos;
     bool startup_message;
@@ -100,7 +154,7 @@ struct wm_state {
     number_pool* window_numbers = nullptr;
     int focus_counter = 1;
     std::vector<std::string> unmanaged_names;
-    std::unordered_map<Window, managed_window*> windows_by_xid;  // both lists, by xid
+    std::unordered_map<Window, managed_window*> windows_by_xid; // both lists, by xid
 
     // Groups (groups/).
     list_link all_groups;
@@ -124,9 +178,9 @@ struct wm_state {
     Atom targets_atom = None;
 
     // Keys (bar/keyboard, commands/keymaps).
-    modifier_masks modifiers;  // X bits of Meta, Alt, Super, Hyper and the locks
-    list_link keymaps;         // top, root, then those made by newkmap
-    KeySym prefix_keysym = 0;  // the prefix key, program modifiers
+    modifier_masks modifiers; // X bits of Meta, Alt, Super, Hyper and the locks
+    list_link keymaps;        // top, root, then those made by newkmap
+    KeySym prefix_keysym = 0; // the prefix key, program modifiers
     unsigned int prefix_modifiers = 0;
 };
 

@@ -10,8 +10,8 @@ struct property_data {
     Atom type = None;
     int format = 0;
     unsigned long items = 0;       // in units of `format`
-    unsigned long bytes_after = 0;  // what the server still holds past this read
-    std::string bytes;              // items * (format / 8) bytes; 32-bit items as longs unpacked to 4 bytes each
+    unsigned long bytes_after = 0; // what the server still holds past this read
+    std::string bytes; // items * (format / 8) bytes; 32-bit items as longs unpacked to 4 bytes each
 };
 
 // Reads `length` 32-bit units at `offset` (in 32-bit units). None when the

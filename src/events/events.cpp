@@ -7,18 +7,18 @@
 #include <iterator>
 
 #include "bar/bar.h"
-#include "bar/keyboard.h"
-#include "commands/keymaps.h"
 #include "core/globals.h"
-#include "core/selection.h"
 #include "core/state.h"
-#include "events/keys.h"
-#include "events/remote.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "keys/key_path.h"
+#include "keys/keyboard.h"
+#include "keys/keymaps.h"
+#include "remote/remote.h"
 #include "screens/screen.h"
+#include "selection/selection.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 

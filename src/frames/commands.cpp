@@ -1,18 +1,19 @@
 // The layout commands: split, remove, resize, frame focus, dumps, restore and undo.
+#include "frames/commands.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <iterator>
 #include <string>
 
-#include "bar/keyboard.h"
-#include "commands/actions.h"
 #include "core/state.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "frames/split.h"
 #include "frames/undo.h"
+#include "keys/keyboard.h"
+#include "language/interpreter.h"
 #include "windows/manage.h"
 
 namespace {

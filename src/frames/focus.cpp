@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "bar/bar.h"
-#include "bar/keyboard.h"
-#include "commands/actions.h"
-#include "commands/hooks.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
+#include "keys/keyboard.h"
+#include "language/hooks.h"
+#include "language/interpreter.h"
 #include "windows/window.h"
 
 void make_frame_current(frame& f) {

@@ -1,5 +1,6 @@
 // Frame records: creation, copying, release, the access stamp, lookups and the text forms.
 #include "frames/frame.h"
+#include "screens/screen.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/actions.h"
 #include "core/globals.h"
+#include "core/number.h"
 #include "core/state.h"
-#include "windows/number.h"
+#include "language/interpreter.h"
 #include "windows/window.h"
 
 frame* create_frame(screen_info& screen) {

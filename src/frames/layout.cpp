@@ -4,13 +4,14 @@
 #include <X11/Xutil.h>
 
 #include "bar/bar.h"
-#include "commands/actions.h"
+#include "core/number.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "groups/group.h"
+#include "language/interpreter.h"
 #include "windows/manage.h"
-#include "windows/number.h"
 #include "windows/window.h"
 
 void init_screen_frames(screen_info& screen) {

@@ -1,10 +1,11 @@
 // The group commands: creating, selecting, cycling, merging and deleting
 // groups, and moving the current window to another group.
+#include "groups/commands.h"
 #include "bar/bar.h"
-#include "commands/actions.h"
 #include "core/state.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "language/interpreter.h"
 
 namespace {
 

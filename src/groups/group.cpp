@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "bar/bar.h"
-#include "commands/actions.h"
-#include "commands/hooks.h"
+#include "core/number.h"
 #include "core/state.h"
-#include "windows/number.h"
+#include "language/hooks.h"
+#include "language/interpreter.h"
 #include "windows/window.h"
 
 namespace {

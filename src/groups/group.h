@@ -1,6 +1,8 @@
 // Groups: named, numbered sets of windows, each numbering its own members.
 #pragma once
 
+#include "language/interpreter.h"
+
 #include <optional>
 #include <string>
 
@@ -74,3 +76,6 @@ struct group_list_text {
     int mark_end = -1;
 };
 group_list_text format_group_list(bool row_style);
+
+// Command handlers.
+cmd_result cmd_groups(bool interactive, const command_args& args);

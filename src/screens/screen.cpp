@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/actions.h"
+#include "core/number.h"
 #include "core/state.h"
-#include "frames/frame.h"
 #include "frames/focus.h"
-#include "windows/number.h"
+#include "frames/frame.h"
+#include "language/interpreter.h"
 
 void query_xinerama() {
     wm.xinerama_active = false;
@@ -115,8 +115,8 @@ static void set_up_screen(screen_info& s, int n, int x_screen) {
     remake_text_gc(s);
     s.bar_shown = 0;
 
-    auto make = [&](int x, int y, unsigned w, unsigned h, unsigned border, unsigned long border_pixel,
-                    unsigned long background) {
+    auto make = [&](int x, int y, unsigned w, unsigned h, unsigned border,
+                    unsigned long border_pixel, unsigned long background) {
         return XCreateSimpleWindow(dpy, root, x, y, w, h, border, border_pixel, background);
     };
     int bb = wm.set.barborder;
@@ -141,8 +141,8 @@ static void set_up_screen(screen_info& s, int n, int x_screen) {
 
 void create_screens(bool only_one, int screen_number) {
     Display* dpy = wm.display;
-    wm.screen_count = wm.xinerama_active ? static_cast<int>(wm.xinerama_heads.size())
-                                         : ScreenCount(dpy);
+    wm.screen_count =
+        wm.xinerama_active ? static_cast<int>(wm.xinerama_heads.size()) : ScreenCount(dpy);
     if (only_one) {
         if (wm.xinerama_active) {
             std::fputs("Warning: selecting a specific Xinerama screen is not implemented.\n",
@@ -201,7 +201,9 @@ screen_info* screen_of_root(Window root) {
     return nullptr;
 }
 
-bool is_root_window(Window window) { return screen_of_root(window) != nullptr; }
+bool is_root_window(Window window) {
+    return screen_of_root(window) != nullptr;
+}
 
 static bool is_own_window(Window w, const screen_info& s) {
     return w == s.key_win || w == s.bar_win || w == s.input_win || w == s.frame_indicator_win ||

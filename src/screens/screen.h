@@ -1,6 +1,10 @@
 // Screens: one record per X screen or Xinerama head, with the manager's own windows.
 #pragma once
 
+#include "language/interpreter.h"
+
+#include "core/state.h"
+
 #include <X11/Xlib.h>
 
 #include <string>
@@ -10,41 +14,6 @@
 struct frame;
 struct number_pool;
 struct cmd_result;
-
-struct screen_info {
-    GC text_gc = nullptr;
-    Window root_window = None;
-    Window bar_win = None;
-    Window key_win = None;
-    Window input_win = None;
-    Window frame_indicator_win = None;
-    Window help_win = None;
-    int bar_shown = 0;  // 0 hidden, 1 window list, 2 message
-    int x_screen = 0;
-    int head_number = 0;
-    Colormap colormap = None;
-    Cursor pointer_cursor = None;
-    unsigned long foreground_pixel = 0;
-    unsigned long background_pixel = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::string display_env;
-    list_link frame_list;
-    number_pool* frame_numbers = nullptr;
-    int current_frame_number = 0;
-
-    screen_info() = default;
-    screen_info(const screen_info&) = delete;
-    screen_info& operator=(const screen_info&) = delete;
-};
-
-struct area {
-    int x, y, width, height;
-    int right() const { return x + width; }
-    int bottom() const { return y + height; }
-};
 
 void query_xinerama();
 void create_screens(bool only_one, int screen_number);
@@ -74,3 +43,9 @@ void free_frame_set(list_link* set);
 
 // The selection that tells a client that a manager runs on an X screen.
 std::string manager_selection_name(int x_screen);
+
+// Command handlers.
+cmd_result cmd_nextscreen(bool interactive, const command_args& args);
+cmd_result cmd_prevscreen(bool interactive, const command_args& args);
+cmd_result cmd_sselect(bool interactive, const command_args& args);
+cmd_result cmd_sdump(bool interactive, const command_args& args);

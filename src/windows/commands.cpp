@@ -9,13 +9,13 @@
 
 #include "bar/bar.h"
 #include "core/globals.h"
+#include "core/number.h"
 #include "core/state.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
 #include "screens/screen.h"
 #include "windows/manage.h"
-#include "windows/number.h"
 #include "windows/window.h"
 
 namespace {

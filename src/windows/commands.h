@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/actions.h"
+#include "language/interpreter.h"
 
 struct managed_window;
 struct window_group;
@@ -45,21 +45,22 @@ std::string window_info_text(window_group& group, const managed_window& win);
 // "nw", "n", ... "se" for gravities 1..9, "Unknown" for anything else.
 const char* window_gravity_name(int gravity);
 
-cmd_result cmd_select(bool interactive, const command_args& args);
-cmd_result cmd_next(bool interactive, const command_args& args);
-cmd_result cmd_prev(bool interactive, const command_args& args);
-cmd_result cmd_other(bool interactive, const command_args& args);
-cmd_result cmd_cnext(bool interactive, const command_args& args);
-cmd_result cmd_cprev(bool interactive, const command_args& args);
-cmd_result cmd_cother(bool interactive, const command_args& args);
-cmd_result cmd_inext(bool interactive, const command_args& args);
-cmd_result cmd_iprev(bool interactive, const command_args& args);
-cmd_result cmd_iother(bool interactive, const command_args& args);
-cmd_result cmd_delete(bool interactive, const command_args& args);
-cmd_result cmd_kill(bool interactive, const command_args& args);
-cmd_result cmd_title(bool interactive, const command_args& args);
-cmd_result cmd_number(bool interactive, const command_args& args);
-cmd_result cmd_info(bool interactive, const command_args& args);
-cmd_result cmd_unmanage(bool interactive, const command_args& args);
+// Command handlers.
 cmd_result cmd_clrunmanaged(bool interactive, const command_args& args);
+cmd_result cmd_delete(bool interactive, const command_args& args);
 cmd_result cmd_gravity(bool interactive, const command_args& args);
+cmd_result cmd_info(bool interactive, const command_args& args);
+cmd_result cmd_kill(bool interactive, const command_args& args);
+cmd_result cmd_next(bool interactive, const command_args& args);
+cmd_result cmd_number(bool interactive, const command_args& args);
+cmd_result cmd_other(bool interactive, const command_args& args);
+cmd_result cmd_prev(bool interactive, const command_args& args);
+cmd_result cmd_select(bool interactive, const command_args& args);
+cmd_result cmd_title(bool interactive, const command_args& args);
+cmd_result cmd_unmanage(bool interactive, const command_args& args);
+cmd_result cmd_cnext(bool interactive, const command_args& args);
+cmd_result cmd_cother(bool interactive, const command_args& args);
+cmd_result cmd_cprev(bool interactive, const command_args& args);
+cmd_result cmd_inext(bool interactive, const command_args& args);
+cmd_result cmd_iother(bool interactive, const command_args& args);
+cmd_result cmd_iprev(bool interactive, const command_args& args);

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "bar/bar.h"
-#include "commands/keymaps.h"
 #include "core/globals.h"
+#include "core/number.h"
 #include "core/state.h"
 #include "core/xprop.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
-#include "windows/number.h"
+#include "keys/keymaps.h"
 #include "windows/window.h"
 
 namespace {
@@ -103,12 +103,6 @@ void store_geometry(managed_window& win, const window_geometry& g) {
 }
 
 } // namespace
-
-void sync_with_server() {
-    Display* d = wm.display;
-    if (NextRequest(d) - 1 != LastKnownRequestProcessed(d))
-        XSync(d, False);
-}
 
 // ---------------------------------------------------------------------------
 // The fitting rules

@@ -18,10 +18,6 @@ struct managed_window;
 constexpr long client_event_mask =
     StructureNotifyMask | FocusChangeMask | PropertyChangeMask | ColormapChangeMask;
 
-// XSync, unless every request sent so far has been answered already (a
-// round trip then only costs time).
-void sync_with_server();
-
 // The children of `screen`'s root, bottom to top; nothing when the query fails.
 std::optional<std::vector<Window>> root_children(const screen_info& screen);
 

@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "bar/bar.h"
-#include "commands/hooks.h"
 #include "core/globals.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "core/xprop.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "language/hooks.h"
 #include "screens/screen.h"
 #include "windows/manage.h"
 

@@ -1,7 +1,7 @@
 // The window list: entries by the window format, the row and column forms, `windows`.
 #pragma once
 
-#include "commands/actions.h"
+#include "language/interpreter.h"
 
 struct strbuf;
 struct group_member;
@@ -27,4 +27,5 @@ void build_window_list_of(window_group& group, const managed_window* current,
 void build_window_list(const char* format, const char* delimiter, strbuf* out, int& highlight_start,
                        int& highlight_end);
 
+// Command handlers.
 cmd_result cmd_windows(bool interactive, const command_args& args);

@@ -10,7 +10,7 @@
 #include "core/state.h"
 #include "frames/frame.h"
 #include "frames/undo.h"
-#include "windows/number.h"
+#include "core/number.h"
 #include "windows/window.h"
 
 class frame_fixture : public ::testing::Test {

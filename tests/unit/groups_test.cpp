@@ -7,7 +7,7 @@
 
 #include "core/state.h"
 #include "groups/group.h"
-#include "windows/number.h"
+#include "core/number.h"
 #include "windows/window.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/actions.h"
-#include "commands/hooks.h"
-#include "events/remote.h"
+#include "language/interpreter.h"
+#include "language/hooks.h"
+#include "remote/remote.h"
 #include "screens/screen.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bar/keyboard.h"
-#include "commands/actions.h"
-#include "commands/keymaps.h"
+#include "keys/keyboard.h"
+#include "language/interpreter.h"
+#include "keys/keymaps.h"
 #include "core/state.h"
 
 cmd_result cmd_escape(bool, const command_args&);

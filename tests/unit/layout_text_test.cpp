@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/actions.h"
+#include "language/interpreter.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bar/input.h"
-#include "bar/keyboard.h"
-#include "commands/actions.h"
-#include "commands/shell_completion.h"
+#include "prompt/input.h"
+#include "keys/keyboard.h"
+#include "language/interpreter.h"
+#include "prompt/shell_completion.h"
 
 namespace {
 

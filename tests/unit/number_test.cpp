@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/number.h"
+#include "core/number.h"
 
 namespace {
 std::vector<int> request(number_pool& p, int n) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/actions.h"
-#include "commands/license.h"
-#include "core/programs.h"
+#include "language/interpreter.h"
+#include "bar/license.h"
+#include "programs/programs.h"
 #include "core/state.h"
 
 namespace {

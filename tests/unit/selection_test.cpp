@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/selection.h"
+#include "selection/selection.h"
 #include "core/state.h"
 
 namespace {

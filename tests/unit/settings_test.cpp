@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/actions.h"
-#include "commands/settings.h"
+#include "language/interpreter.h"
+#include "settings/settings.h"
 #include "core/state.h"
 #include "frame_fixture.h"
 

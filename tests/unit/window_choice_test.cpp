@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/actions.h"
+#include "language/interpreter.h"
 #include "core/state.h"
 #include "frames/frame.h"
 #include "groups/group.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/actions.h"
+#include "language/interpreter.h"
 #include "core/state.h"
 #include "frames/frame.h"
 #include "groups/group.h"
 #include "window_fixture.h"
 #include "windows/commands.h"
 #include "windows/manage.h"
-#include "windows/number.h"
+#include "core/number.h"
 #include "windows/window.h"
 
 namespace {

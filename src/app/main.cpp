@@ -1,0 +1,461 @@
+// The process: command line, start-up sequence, main loop, signals and release.
+#include "app/main.h"
+#include "keys/keyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bar/bar.h"
+#include "core/number.h"
+#include "core/state.h"
+#include "core/xhelpers.h"
+#include "events/events.h"
+#include "frames/focus.h"
+#include "frames/frame.h"
+#include "frames/layout.h"
+#include "frames/undo.h"
+#include "groups/group.h"
+#include "keys/keymaps.h"
+#include "language/hooks.h"
+#include "language/interpreter.h"
+#include "programs/programs.h"
+#include "remote/remote.h"
+#include "selection/selection.h"
+#include "windows/manage.h"
+#include "windows/window.h"
+
+namespace {
+
+constexpr const char* program_name = "paneward";
+constexpr const char* version_string = PANEWARD_VERSION;
+
+struct options {
+    bool interactive = false;
+    std::vector<std::string> commands;
+    std::optional<std::string> display_name;
+    std::optional<int> screen;
+    std::optional<std::string> file;
+};
+
+void print_help() {
+    std::printf("Help for %s %s\n\n", program_name, version_string);
+    std::fputs("-h, --help            Display this help screen\n", stdout);
+    std::fputs("-v, --version         Display the version\n", stdout);
+    std::fputs("-d, --display <dpy>   Set the X display to use\n", stdout);
+    std::fputs("-s, --screen <num>    Only use the specified screen\n", stdout);
+    std::fputs("-c, --command <cmd>   Send paneward a colon-command\n", stdout);
+    std::fputs("-i, --interactive     Execute commands in interactive mode\n", stdout);
+    std::fputs("-f, --file <file>     Specify an alternative configuration file\n\n", stdout);
+    std::fputs("Report bugs to <bugs@paneward.org>\n\n", stdout);
+}
+
+void print_version() {
+    std::printf("%s %s\n", program_name, version_string);
+    std::fputs("Copyright (C) 2026 The paneward developers\n\n", stdout);
+}
+
+options parse_options(int argc, char** argv) {
+    static const option long_options[] = {
+        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'v'},
+        {"interactive", no_argument, nullptr, 'i'},   {"command", required_argument, nullptr, 'c'},
+        {"display", required_argument, nullptr, 'd'}, {"screen", required_argument, nullptr, 's'},
+        {"file", required_argument, nullptr, 'f'},    {nullptr, 0, nullptr, 0},
+    };
+    options o;
+    for (;;) {
+        int c = getopt_long(argc, argv, "hvic:d:s:f:", long_options, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'h':
+            print_help();
+            std::exit(0);
+        case 'v':
+            print_version();
+            std::exit(0);
+        case 'i':
+            o.interactive = true;
+            break;
+        case 'c':
+            o.commands.emplace_back(optarg);
+            break;
+        case 'd':
+            o.display_name = optarg;
+            break;
+        case 's':
+            o.screen = static_cast<int>(std::strtol(optarg, nullptr, 10));
+            break;
+        case 'f':
+            o.file = optarg;
+            break;
+        default:
+            std::exit(1);
+        }
+    }
+    if (optind < argc) {
+        std::fputs("Error: junk arguments: ", stderr);
+        for (int i = optind; i < argc; ++i)
+            std::fprintf(stderr, "%s ", argv[i]);
+        std::fputc('\n', stderr);
+        std::exit(1);
+    }
+    return o;
+}
+
+// Another manager holds the redirect on a root window: that is the one fatal
+// X error. Every other error (mostly requests on windows that have just gone
+// away) is ignored.
+int handle_x_error(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadAccess && e->request_code == X_ChangeWindowAttributes) {
+        for (int i = 0; i < ScreenCount(dpy); ++i)
+            if (e->resourceid == RootWindow(dpy, i)) {
+                std::fputs("paneward: There can be only ONE.\n", stderr);
+                std::exit(1);
+            }
+    }
+    return 0;
+}
+
+// The handlers only count; a byte on this pipe wakes the main loop's wait.
+int wake_pipe[2] = {-1, -1};
+
+void wake_main_loop() {
+    int saved = errno;
+    if (wake_pipe[1] >= 0) {
+        char b = 0;
+        [[maybe_unused]] ssize_t n = write(wake_pipe[1], &b, 1);
+    }
+    errno = saved;
+}
+
+void on_alarm(int) {
+    wm.alarm_pending = wm.alarm_pending + 1;
+    wake_main_loop();
+}
+void on_quit(int) {
+    wm.quit_requested = wm.quit_requested + 1;
+    wake_main_loop();
+}
+void on_hangup(int) {
+    wm.restart_requested = wm.restart_requested + 1;
+    wake_main_loop();
+}
+void on_child(int) {
+    reap_children(); // marks the records of core/programs.h; allocates nothing
+    wake_main_loop();
+}
+
+void set_signal_action(int signal, void (*handler)(int)) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0) {
+        report_error("Error %d fetching SIGALRM handler\n", errno);
+        return;
+    }
+    if (current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (sigaction(signal, &action, nullptr) != 0)
+        report_error("Error %d setting SIGALRM handler\n", errno);
+}
+
+void install_signal_handlers() {
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake_pipe[0] = wake_pipe[1] = -1;
+    set_signal_action(SIGALRM, on_alarm);
+    set_signal_action(SIGTERM, on_quit);
+    set_signal_action(SIGINT, on_quit);
+    set_signal_action(SIGHUP, on_hangup);
+    set_signal_action(SIGCHLD, on_child);
+}
+
+// Interns a batch of atoms in one round trip, creating the missing ones.
+void intern_atom_batch(std::initializer_list<std::pair<const char*, Atom*>> atoms) {
+    std::vector<char*> names;
+    for (const auto& a : atoms)
+        names.push_back(const_cast<char*>(a.first));
+    std::vector<Atom> values(names.size(), None);
+    XInternAtoms(wm.display, names.data(), static_cast<int>(names.size()), False, values.data());
+    std::size_t i = 0;
+    for (const auto& a : atoms)
+        *a.second = values[i++];
+}
+
+void intern_atoms(bool manager_mode) {
+    if (!manager_mode) {
+        intern_atom_batch({{"PW_COMMAND", &wm.pw_command},
+                           {"PW_COMMAND_REQUEST", &wm.pw_command_request},
+                           {"PW_COMMAND_RESULT", &wm.pw_command_result},
+                           {"PW_SELECTION", &wm.pw_selection}});
+        return;
+    }
+    intern_atom_batch({{"WM_NAME", &wm.wm_name},
+                       {"WM_STATE", &wm.wm_state_atom},
+                       {"WM_CHANGE_STATE", &wm.wm_change_state},
+                       {"WM_PROTOCOLS", &wm.wm_protocols},
+                       {"WM_DELETE_WINDOW", &wm.wm_delete_window},
+                       {"WM_TAKE_FOCUS", &wm.wm_take_focus},
+                       {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows}});
+}
+
+void run_file(std::FILE* file) {
+    fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
+    run_command_file(file);
+    std::fclose(file);
+}
+
+void run_startup_files(const std::optional<std::string>& file) {
+    if (file) {
+        if (std::FILE* f = std::fopen(file->c_str(), "r"))
+            run_file(f);
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home) {
+        report_error("paneward: $HOME not set!?\n");
+        return;
+    }
+    std::string name = format_alloc("%s/.panewardrc", home);
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        const char* etc = std::getenv("ETC");
+        name = format_alloc("%s/panewardrc", etc ? etc : "/etc");
+        f = std::fopen(name.c_str(), "r");
+    }
+    if (f)
+        run_file(f);
+}
+
+// "Welcome ...", naming the prefix key and the key of "help root".
+void show_welcome_message() {
+    std::string prefix = describe_key(wm.prefix_keysym, wm.prefix_modifiers);
+    std::string help = ":help";
+    if (keymap* root = keymap_by_name("root"))
+        if (bound_key* k = find_binding_by_command("help root", *root)) {
+            help = describe_key(k->keysym, k->modifiers);
+            if (help == "question")
+                help = "?";
+        }
+    show_marked_format(0, 0, "Welcome to paneward! Hit `%s %s' for help.", prefix.c_str(),
+                       help.c_str());
+}
+
+void restart_program() {
+    std::vector<char*> argv;
+    for (std::string& a : wm.saved_argv)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    // The name we were started by may not be found any more (a relative path
+    // after `chdir`); the running image is.
+    execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "paneward: restart failed: %s: %s\n", argv[0], std::strerror(errno));
+    std::exit(1);
+}
+
+void process_signal_counters() {
+    if (wm.alarm_pending > 0) {
+        if (wm.set.msgwait > 0)
+            for (int i = 0; i < wm.screen_count; ++i)
+                close_bar(wm.screens[i]);
+        clear_frame_indicators();
+        wm.alarm_pending = 0;
+    }
+    if (wm.children_exited > 0) {
+        wm.children_exited = 0;
+        report_exited_children();
+    }
+    if (wm.pending_wm)
+        switch_to_pending_wm();
+    if (wm.restart_requested > 0) {
+        run_hook("restart");
+        release_all();
+        restart_program();
+    }
+    if (wm.quit_requested > 0) {
+        run_hook("quit");
+        release_all();
+        std::exit(0);
+    }
+}
+
+void drain_wake_pipe() {
+    char buf[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+[[noreturn]] void event_loop() {
+    const int x_fd = ConnectionNumber(wm.display);
+    for (;;) {
+        process_signal_counters();
+        XFlush(wm.display);
+        bool ready = XPending(wm.display) > 0;
+        if (!ready) {
+            // Block until the server sends something or a signal arrives: an
+            // idle manager uses no CPU.
+            pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+            int n = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1);
+            if (n > 0 && (fds[1].revents & POLLIN))
+                drain_wake_pipe();
+            ready = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+            if (ready && XPending(wm.display) == 0)
+                ready = false;
+        }
+        if (ready) {
+            XEvent event;
+            XNextEvent(wm.display, &event);
+            dispatch_event(event);
+            // Most events change nothing on the server; only a handler that
+            // sent requests needs the round trip that waits for them.
+            sync_with_server();
+        }
+    }
+}
+
+} // namespace
+
+void release_all() {
+    Display* d = wm.display;
+    free_all_keymaps();
+    release_aliases();
+    drop_last_message();
+    destroy_all_groups();
+    release_window_records();
+    number_pool_free(wm.window_numbers);
+    wm.window_numbers = nullptr;
+    for (int i = 0; i < wm.screen_count; ++i)
+        release_screen(wm.screens[i]);
+    wm.screens.reset();
+    wm.screen_count = 0;
+    drop_all_undo();
+    number_pool_free(wm.frame_numbers);
+    wm.frame_numbers = nullptr;
+    wm.xinerama_heads.clear();
+    if (wm.font)
+        XFreeFont(d, wm.font);
+    wm.font = nullptr;
+    wm.set.winfmt.clear();
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XCloseDisplay(d);
+    wm.display = nullptr;
+}
+
+int paneward_main(int argc, char** argv) {
+    install_allocation_failure_handler();
+    wm.saved_argv.assign(argv, argv + argc);
+
+    // 1. Options.
+    options opts = parse_options(argc, argv);
+
+    // 2. The display. A client reads no keys: without XKB, opening the
+    // display costs two round trips less.
+    const bool client_mode = !opts.commands.empty();
+    if (client_mode)
+        XkbIgnoreExtension(True);
+    wm.display = XOpenDisplay(opts.display_name ? opts.display_name->c_str() : nullptr);
+    if (!wm.display) {
+        std::fputs("Can't open display\n", stderr);
+        return 1;
+    }
+
+    // 3. The atoms of the remote channel. A client interns them together with
+    // its manager's selection, in one round trip (send_remote_command).
+    if (!client_mode)
+        intern_atoms(false);
+
+    // 4. Client mode: send each command in turn and print its reply. The
+    // display is left open: the server frees all that was ours when the
+    // connection closes at exit, and XCloseDisplay would add a round trip.
+    if (client_mode) {
+        int status = 0;
+        for (const std::string& command : opts.commands)
+            if (!send_remote_command(opts.interactive, command, opts.screen)) {
+                status = 1;
+                break;
+            }
+        return status;
+    }
+
+    // 5. The atoms of the manager.
+    intern_atoms(true);
+
+    // 6. X errors.
+    XSetErrorHandler(handle_x_error);
+
+    // 7. Signals.
+    install_signal_handlers();
+
+    // 8. Every program started from here on knows who started it.
+    setenv("PANEWARD", argv[0], 1);
+
+    // 9. The manager holds no selection yet.
+    clear_selection_store();
+
+    // 10. Settings and the font.
+    set_initial_settings();
+    wm.font = XLoadQueryFont(wm.display, wm.set.font_name.c_str());
+    if (!wm.font) {
+        std::fprintf(stderr, "paneward: Cannot load font %s.\n", wm.set.font_name.c_str());
+        return 1;
+    }
+
+    // 11. Groups: "default" is current.
+    setup_groups();
+
+    // 12. Window numbers.
+    wm.window_numbers = number_pool_new();
+
+    // 13, 14. Xinerama and the screens; another manager is detected here.
+    query_xinerama();
+    create_screens(opts.screen.has_value(), opts.screen.value_or(0));
+
+    // 15. One frame per screen.
+    init_all_frames();
+
+    // 16. Which Mod bits carry Meta, Alt, Super, Hyper and the locks.
+    refresh_modifier_masks();
+
+    // 17. The command table and, last, the settings table (commands/settings.cpp)
+    // are constexpr arrays: they are complete before main runs.
+
+    // 18. The keymaps top and root, the prefix key, the default bindings and aliases.
+    bind_default_keys();
+
+    // 19. The current screen, and the windows already there.
+    wm.current_screen_number = opts.screen.value_or(0);
+    for (int i = 0; i < wm.screen_count; ++i)
+        adopt_existing_windows(wm.screens[i]);
+
+    // 20. The start-up file.
+    run_startup_files(opts.file);
+
+    // 21. The welcome message.
+    if (wm.set.startup_message)
+        show_welcome_message();
+
+    // 22. With no window focused the key window takes the keyboard.
+    if (!focused_window())
+        set_window_focus(current_screen().key_win);
+
+    // 23. Events until the end.
+    event_loop();
+}

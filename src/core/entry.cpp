@@ -1,4 +1,0 @@
-// Program entry.
-#include "core/main.h"
-
-int main(int argc, char** argv) { return paneward_main(argc, argv); }

@@ -1,0 +1,238 @@
+// The interpreter: command lines to handler calls, argument splitting and aliases.
+#include "language/interpreter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+cmd_result make_result(bool success, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    cmd_result r{success, format_alloc_v(format, args)};
+    va_end(args);
+    return r;
+}
+
+std::vector<alias_entry> alias_table;
+int alias_depth = 0;
+
+// Aliases nested this deep are refused, so an alias that names itself ends.
+constexpr int max_alias_depth = 16;
+
+void define_alias(const std::string& name, const std::string& command) {
+    int i = find_alias(name);
+    if (i >= 0)
+        alias_table[static_cast<std::size_t>(i)].command = command;
+    else
+        alias_table.push_back({name, command});
+}
+
+int find_alias(const std::string& name) {
+    for (std::size_t i = 0; i < alias_table.size(); ++i)
+        if (alias_table[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void release_aliases() {
+    alias_table.clear();
+    alias_table.shrink_to_fit();
+}
+
+const command_entry* find_command(const std::string& name) {
+    // Later registrations come first in the command list.
+    for (const command_entry* e = command_table_end(); e != command_table_begin();) {
+        --e;
+        if (name == e->name)
+            return e;
+    }
+    return nullptr;
+}
+
+std::optional<cmd_result> split_arguments(const std::string& text, std::vector<std::string>& words,
+                                          int free_text_index) {
+    std::string word;
+    bool escaped = false;
+    bool quoted = false;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto skip_spaces = [&] {
+        while (i < n && text[i] == ' ')
+            ++i;
+    };
+    while (i < n) {
+        if (free_text_index >= 0 && words.size() == static_cast<std::size_t>(free_text_index)) {
+            words.push_back(text.substr(i));
+            return std::nullopt;
+        }
+        char c = text[i];
+        if (escaped) {
+            word += c;
+            escaped = false;
+            ++i;
+        } else if (c == '\\') {
+            escaped = true;
+            ++i;
+        } else if (quoted) {
+            ++i;
+            if (c == '"') {
+                words.push_back(std::move(word));
+                word.clear();
+                quoted = false;
+                skip_spaces();
+            } else {
+                word += c;
+            }
+        } else if (c == '"') {
+            if (!word.empty())
+                return make_result(false, "parse error in '%s'", text.c_str());
+            quoted = true;
+            ++i;
+        } else if (c == ' ') {
+            words.push_back(std::move(word));
+            word.clear();
+            ++i;
+            skip_spaces();
+        } else {
+            word += c;
+            ++i;
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return std::nullopt;
+}
+
+// Runs the command `entry` on the argument text (none when absent).
+static cmd_result run_command(const command_entry& entry, bool interactive,
+                              const std::optional<std::string>& argument_text) {
+    int free_text_index = -1;
+    for (int i = 0; i < entry.arg_count; ++i)
+        if (is_free_text_kind(entry.specs[i].kind)) {
+            free_text_index = i;
+            break;
+        }
+
+    std::vector<std::string> words;
+    if (argument_text)
+        if (auto failure = split_arguments(*argument_text, words, free_text_index))
+            return *failure;
+
+    command_args args;
+    const std::size_t from_line = std::min(words.size(), static_cast<std::size_t>(entry.arg_count));
+    for (std::size_t i = 0; i < from_line; ++i) {
+        command_arg arg;
+        if (auto early = read_argument(entry.specs[i], &words[i], arg))
+            return *early;
+        args.push_back(std::move(arg));
+    }
+    if (interactive) {
+        for (std::size_t i = args.size(); i < static_cast<std::size_t>(entry.min_interactive);
+             ++i) {
+            command_arg arg;
+            if (auto early = read_argument(entry.specs[i], nullptr, arg))
+                return *early;
+            args.push_back(std::move(arg));
+        }
+    }
+
+    const int minimum = interactive ? entry.min_interactive : entry.min_otherwise;
+    if (static_cast<int>(args.size()) < minimum)
+        return make_result(false, "not enough arguments.");
+    if (words.size() > static_cast<std::size_t>(entry.arg_count))
+        return make_result(false, "too many arguments.");
+    return entry.handler(interactive, args);
+}
+
+std::optional<cmd_result> run_command_line(bool interactive, const char* line) {
+    if (!line)
+        return make_result(false);
+    const std::string text(line);
+    std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return std::nullopt;
+    std::size_t end = text.find(' ', start);
+    std::string word =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::optional<std::string> argument_text;
+    if (end != std::string::npos && end + 1 < text.size())
+        argument_text = text.substr(end + 1);
+
+    int alias = find_alias(word);
+    if (alias >= 0) {
+        std::string expansion = alias_table[static_cast<std::size_t>(alias)].command;
+        if (argument_text)
+            expansion += " " + *argument_text;
+        std::optional<cmd_result> result;
+        if (++alias_depth < max_alias_depth)
+            result = run_command_line(interactive, expansion.c_str());
+        else
+            result = make_result(false, "command: alias recursion has exceeded maximum depth");
+        --alias_depth;
+        return result;
+    }
+
+    const command_entry* entry = find_command(word);
+    if (!entry)
+        return make_result(false, ": unknown command '%s'", word.c_str());
+    return run_command(*entry, interactive, argument_text);
+}
+
+cmd_result cmd_abort(bool, const command_args&) {
+    return make_result(true);
+}
+
+cmd_result cmd_alias(bool, const command_args& args) {
+    define_alias(*args[0].text, *args[1].text);
+    return make_result(true);
+}
+
+cmd_result cmd_unalias(bool, const command_args& args) {
+    int i = find_alias(*args[0].text);
+    if (i < 0)
+        return make_result(true, "unalias: alias not found");
+    alias_table[static_cast<std::size_t>(i)] = std::move(alias_table.back());
+    alias_table.pop_back();
+    return make_result(true);
+}
+
+void run_command_file(std::FILE* file) {
+    std::string line;
+    char piece[256];
+    for (;;) {
+        bool at_end = !std::fgets(piece, sizeof piece, file);
+        if (!at_end)
+            line += piece;
+        if (!at_end && line.back() != '\n')
+            continue;
+        if (at_end && line.empty())
+            return;
+        if (line.back() == '\n')
+            line.pop_back();
+        if (line.empty() || line[0] != '#')
+            run_command_line(false, line.c_str());
+        line.clear();
+        if (at_end)
+            return;
+    }
+}
+
+cmd_result cmd_source(bool, const command_args& args) {
+    // A file that sources itself (directly or through others) would nest
+    // until the stack or the file descriptors run out.
+    constexpr int max_source_depth = 16;
+    static int source_depth = 0;
+    const std::string& name = *args[0].text;
+    if (source_depth >= max_source_depth)
+        return make_result(false, "source: files nested too deep at '%s'", name.c_str());
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (!file)
+        return make_result(false, "source: %s : %s", name.c_str(), std::strerror(errno));
+    fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
+    ++source_depth;
+    run_command_file(file);
+    --source_depth;
+    std::fclose(file);
+    return make_result(true);
+}

@@ -1,0 +1,511 @@
+// The line editor of every prompt: key table, edits, completion and the input window.
+#include "prompt/input.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+#include "bar/bar.h"
+#include "core/globals.h"
+#include "core/state.h"
+#include "keys/keyboard.h"
+#include "screens/screen.h"
+#include "selection/selection.h"
+
+const selection_access primary_selection_access = {set_selection_chars, get_selection_text};
+
+namespace {
+
+// X sizes and coordinates are 16-bit on the wire; a longer line (a large yank)
+// is drawn cut off instead of at wrapped-around places.
+constexpr int largest_window_side = 32767;
+
+// Bytes of one key's text, the terminating zero included.
+constexpr int key_text_size = 513;
+
+struct editor_key {
+    KeySym keysym;
+    unsigned int modifiers;
+    edit_result (*action)(prompt_line&);
+};
+
+// Looked up in this order; the first entry with both keysym and modifiers
+// equal decides.
+constexpr editor_key editor_keys[] = {
+    {XK_g, mod_control, abort_input},
+    {XK_Escape, 0, abort_input},
+    {XK_f, mod_control, forward_character},
+    {XK_Right, 0, forward_character},
+    {XK_b, mod_control, backward_character},
+    {XK_Left, 0, backward_character},
+    {XK_f, mod_meta, forward_word},
+    {XK_b, mod_meta, backward_word},
+    {XK_a, mod_control, beginning_of_line},
+    {XK_Home, 0, beginning_of_line},
+    {XK_e, mod_control, end_of_line},
+    {XK_End, 0, end_of_line},
+    {XK_d, mod_control, delete_character},
+    {XK_Delete, 0, delete_character},
+    {XK_BackSpace, 0, backward_delete_character},
+    {XK_BackSpace, mod_meta, backward_kill_word},
+    {XK_d, mod_meta, kill_word},
+    {XK_k, mod_control, kill_line},
+    {XK_u, mod_control, backward_kill_line},
+    {XK_y, mod_control, yank},
+    {XK_p, mod_control, history_back},
+    {XK_Up, 0, history_back},
+    {XK_n, mod_control, history_forward},
+    {XK_Down, 0, history_forward},
+    {XK_Return, 0, submit_input},
+    {XK_KP_Enter, 0, submit_input},
+    {XK_Tab, 0, complete_forward},
+    {XK_ISO_Left_Tab, 0, complete_backward},
+};
+
+// Words are runs of letters and digits. The byte goes through unsigned char:
+// text from the keyboard or a yank may hold bytes above 127.
+bool word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+std::size_t end_of_next_word(const std::string& text, std::size_t from) {
+    std::size_t i = from;
+    while (i < text.size() && !word_char(text[i]))
+        ++i;
+    while (i < text.size() && word_char(text[i]))
+        ++i;
+    return i;
+}
+
+std::size_t start_of_previous_word(const std::string& text, std::size_t from) {
+    std::size_t i = from;
+    while (i > 0 && !word_char(text[i - 1]))
+        --i;
+    while (i > 0 && word_char(text[i - 1]))
+        --i;
+    return i;
+}
+
+void store_killed(prompt_line& line, std::size_t from, std::size_t to) {
+    if (line.selection && line.selection->store)
+        line.selection->store(line.text.data() + from, to - from);
+}
+
+edit_result complete(prompt_line& line, completion_direction direction) {
+    std::optional<std::string> candidate =
+        complete_candidate(line.completions, line.text.substr(0, line.cursor), direction);
+    if (!candidate)
+        return edit_result::nothing;
+    line.text.erase(0, line.cursor);
+    line.cursor = 0;
+    insert_text(line, *candidate);
+    return edit_result::completed;
+}
+
+bool matches_partial(const std::string& candidate, const std::string& partial) {
+    return strncase_equal(candidate.c_str(), partial.c_str(), partial.size());
+}
+
+int font_width(const char* chars, int count) {
+    return wm.font && count > 0 ? XTextWidth(wm.font, chars, count) : 0;
+}
+
+int clamp_side(long v) {
+    return static_cast<int>(std::clamp<long>(v, 1, largest_window_side));
+}
+
+int text_count(std::size_t n) {
+    return static_cast<int>(std::min<std::size_t>(n, largest_window_side));
+}
+
+} // namespace
+
+prompt_line make_prompt_line(const std::string& prompt, const std::string& initial,
+                             completion_source source, const selection_access* selection) {
+    prompt_line line;
+    line.prompt = prompt;
+    line.text = initial;
+    line.cursor = initial.size();
+    line.capacity = initial.size() + 100;
+    line.text.reserve(line.capacity);
+    line.completions.source = source ? source : no_candidates;
+    line.selection = selection;
+    return line;
+}
+
+// ---------------------------------------------------------------------------
+// Editing actions
+
+edit_result abort_input(prompt_line&) {
+    return edit_result::aborted;
+}
+
+edit_result forward_character(prompt_line& line) {
+    if (line.cursor >= line.text.size())
+        return edit_result::nothing;
+    ++line.cursor;
+    return edit_result::moved;
+}
+
+edit_result backward_character(prompt_line& line) {
+    if (line.cursor == 0)
+        return edit_result::nothing;
+    --line.cursor;
+    return edit_result::moved;
+}
+
+edit_result forward_word(prompt_line& line) {
+    line.cursor = end_of_next_word(line.text, line.cursor);
+    return edit_result::moved;
+}
+
+edit_result backward_word(prompt_line& line) {
+    line.cursor = start_of_previous_word(line.text, line.cursor);
+    return edit_result::moved;
+}
+
+edit_result beginning_of_line(prompt_line& line) {
+    line.cursor = 0;
+    return edit_result::moved;
+}
+
+edit_result end_of_line(prompt_line& line) {
+    line.cursor = line.text.size();
+    return edit_result::moved;
+}
+
+edit_result delete_character(prompt_line& line) {
+    if (line.cursor >= line.text.size())
+        return edit_result::nothing;
+    line.text.erase(line.cursor, 1);
+    return edit_result::deleted;
+}
+
+edit_result backward_delete_character(prompt_line& line) {
+    if (line.cursor == 0)
+        return edit_result::nothing;
+    --line.cursor;
+    line.text.erase(line.cursor, 1);
+    return edit_result::deleted;
+}
+
+edit_result kill_word(prompt_line& line) {
+    if (line.cursor < line.text.size()) {
+        const std::size_t end = end_of_next_word(line.text, line.cursor);
+        store_killed(line, line.cursor, end);
+        line.text.erase(line.cursor, end - line.cursor);
+    }
+    return edit_result::deleted;
+}
+
+edit_result backward_kill_word(prompt_line& line) {
+    if (line.cursor > 0) {
+        const std::size_t start = start_of_previous_word(line.text, line.cursor);
+        store_killed(line, start, line.cursor);
+        line.text.erase(start, line.cursor - start);
+        line.cursor = start;
+    }
+    return edit_result::deleted;
+}
+
+edit_result kill_line(prompt_line& line) {
+    if (line.cursor < line.text.size()) {
+        store_killed(line, line.cursor, line.text.size());
+        line.text.resize(line.cursor);
+    }
+    return edit_result::deleted;
+}
+
+edit_result backward_kill_line(prompt_line& line) {
+    if (line.cursor == 0)
+        return edit_result::nothing;
+    store_killed(line, 0, line.cursor);
+    line.text.erase(0, line.cursor);
+    line.cursor = 0;
+    return edit_result::deleted;
+}
+
+edit_result yank(prompt_line& line) {
+    if (!line.selection || !line.selection->fetch)
+        return edit_result::nothing;
+    std::optional<std::string> text = line.selection->fetch();
+    if (!text)
+        return edit_result::nothing;
+    // A zero byte would end the line early wherever it is used as a C string.
+    return insert_text(line, text->substr(0, text->find('\0')));
+}
+
+// There is no history: both keys only say that nothing happened.
+edit_result history_back(prompt_line&) {
+    return edit_result::nothing;
+}
+edit_result history_forward(prompt_line&) {
+    return edit_result::nothing;
+}
+
+edit_result submit_input(prompt_line&) {
+    return edit_result::done;
+}
+
+edit_result complete_forward(prompt_line& line) {
+    return complete(line, completion_direction::forward);
+}
+
+edit_result complete_backward(prompt_line& line) {
+    return complete(line, completion_direction::backward);
+}
+
+edit_result insert_text(prompt_line& line, const std::string& text) {
+    const std::size_t n = text.size();
+    if (line.capacity < 1 || line.capacity - 1 < line.text.size() + n) {
+        line.capacity += n + 100;
+        line.text.reserve(line.capacity);
+    }
+    line.text.insert(line.cursor, text);
+    line.cursor += n;
+    return edit_result::inserted;
+}
+
+edit_result edit_line(prompt_line& line, KeySym keysym, unsigned int modifiers,
+                      const std::string& text) {
+    edit_result result = edit_result::nothing;
+    const editor_key* entry =
+        std::find_if(std::begin(editor_keys), std::end(editor_keys), [&](const editor_key& k) {
+            return k.keysym == keysym && k.modifiers == modifiers;
+        });
+    if (entry != std::end(editor_keys))
+        result = entry->action(line);
+    else if (modifiers == 0)
+        result = insert_text(line, text);
+    // A change that is not a completion starts a new cycle from the text then
+    // before the cursor; a completion keeps the cycle going.
+    if (result == edit_result::inserted || result == edit_result::deleted ||
+        result == edit_result::moved)
+        line.completions.fresh = true;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Completion
+
+std::optional<std::string> complete_candidate(completion_set& c, const std::string& prefix,
+                                              completion_direction direction) {
+    const bool forward = direction == completion_direction::forward;
+    if (c.fresh) {
+        c.candidates = c.source ? c.source(prefix) : std::vector<std::string>{};
+        c.fresh = false;
+        c.partial = prefix;
+        if (c.candidates.empty()) {
+            c.current = -1;
+            return std::nullopt;
+        }
+        const int n = static_cast<int>(c.candidates.size());
+        c.current = forward ? 0 : n - 1;
+        if (matches_partial(c.candidates[c.current], *c.partial))
+            return c.candidates[c.current];
+    }
+    if (c.current < 0 || c.candidates.empty() || !c.partial)
+        return std::nullopt;
+    const int n = static_cast<int>(c.candidates.size());
+    for (int step = 1; step < n; ++step) {
+        const int i = forward ? (c.current + step) % n : (c.current - step + n) % n;
+        if (matches_partial(c.candidates[i], *c.partial)) {
+            c.current = i;
+            return c.candidates[i];
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The input window
+
+input_layout layout_input_window(const prompt_line& line, const bar_metrics& m, int max_char_width,
+                                 int ascent, int descent, int inputwidth) {
+    auto width_of = [&](const char* chars, std::size_t n) {
+        return m.measure && n > 0 ? m.measure(chars, text_count(n)) : 0;
+    };
+    const long prompt_w = width_of(line.prompt.data(), line.prompt.size());
+    const long text_w = width_of(line.text.data(), line.text.size());
+    input_layout l;
+    const long natural = static_cast<long>(max_char_width) + 2L * m.pad_x + prompt_w + text_w;
+    l.width = clamp_side(std::max(natural, prompt_w + inputwidth));
+    l.height = clamp_side(2L * m.pad_y + m.line_height);
+    l.prompt_x = m.pad_x;
+    l.text_x = clamp_side(m.pad_x + prompt_w);
+    l.baseline = ascent + m.pad_y;
+    const std::size_t cursor = std::min(line.cursor, line.text.size());
+    l.cursor.x = static_cast<int>(std::min<long>(
+        m.pad_x + prompt_w + width_of(line.text.data(), cursor), largest_window_side));
+    l.cursor.y = m.pad_y;
+    // At the end there is no character under the cursor: a space's width.
+    l.cursor.width =
+        cursor < line.text.size() ? width_of(line.text.data() + cursor, 1) : width_of(" ", 1);
+    l.cursor.height = ascent + descent;
+    return l;
+}
+
+namespace {
+
+bar_metrics input_metrics() {
+    bar_metrics m;
+    m.measure = font_width;
+    m.line_height = line_height();
+    m.pad_x = wm.set.barpadding[0];
+    m.pad_y = wm.set.barpadding[1];
+    return m;
+}
+
+// A context that inverts what it fills: foreground exclusive-or background.
+GC make_invert_gc(screen_info& s) {
+    XGCValues values;
+    values.function = GXxor;
+    values.foreground = s.foreground_pixel ^ s.background_pixel;
+    return XCreateGC(wm.display, s.input_win, GCFunction | GCForeground, &values);
+}
+
+} // namespace
+
+void draw_input_window(screen_info& s, const prompt_line& line) {
+    Display* d = wm.display;
+    const int ascent = wm.font ? wm.font->max_bounds.ascent : 0;
+    const int descent = wm.font ? wm.font->max_bounds.descent : 0;
+    const int max_width = wm.font ? wm.font->max_bounds.width : 0;
+    const input_layout l =
+        layout_input_window(line, input_metrics(), max_width, ascent, descent, wm.set.inputwidth);
+
+    XMoveResizeWindow(d, s.input_win, bar_left_position(s, l.width), bar_top_position(s, l.height),
+                      static_cast<unsigned>(l.width), static_cast<unsigned>(l.height));
+    XClearWindow(d, s.input_win);
+    XSync(d, False);
+    if (!line.prompt.empty())
+        XDrawString(d, s.input_win, s.text_gc, l.prompt_x, l.baseline, line.prompt.data(),
+                    text_count(line.prompt.size()));
+    if (!line.text.empty())
+        XDrawString(d, s.input_win, s.text_gc, l.text_x, l.baseline, line.text.data(),
+                    text_count(line.text.size()));
+
+    if (l.cursor.width > 0 && l.cursor.height > 0) {
+        GC gc = make_invert_gc(s);
+        XFillRectangle(d, s.input_win, gc, l.cursor.x, l.cursor.y,
+                       static_cast<unsigned>(l.cursor.width),
+                       static_cast<unsigned>(l.cursor.height));
+        XFreeGC(d, gc);
+    }
+    XFlush(d);
+}
+
+void flash_input_window(screen_info& s) {
+    Display* d = wm.display;
+    Window root;
+    int x, y;
+    unsigned int width = 0, height = 0, border, depth;
+    if (!XGetGeometry(d, s.input_win, &root, &x, &y, &width, &height, &border, &depth))
+        return;
+    GC gc = make_invert_gc(s);
+    XFillRectangle(d, s.input_win, gc, 0, 0, width, height);
+    XFlush(d);
+    usleep(15 * 1000);
+    XFillRectangle(d, s.input_win, gc, 0, 0, width, height);
+    XFlush(d);
+    XFreeGC(d, gc);
+}
+
+std::optional<std::string> read_input_line(const std::string& prompt, const std::string& initial,
+                                           completion_source source) {
+    Display* d = wm.display;
+    if (!d || !wm.screens || wm.screen_count < 1)
+        return std::nullopt;
+    screen_info& s = current_screen();
+    prompt_line line = make_prompt_line(prompt, initial, source);
+
+    close_bar(s);
+    XMapWindow(d, s.input_win);
+    XRaiseWindow(d, s.input_win);
+    XClearWindow(d, s.input_win);
+    XSync(d, False);
+    draw_input_window(s, line);
+
+    // Without the keyboard no key would ever reach the prompt and the manager
+    // would wait for one for good: a prompt that cannot have it gives up.
+    const bool grabbed = XGrabKeyboard(d, s.input_win, False, GrabModeSync, GrabModeAsync,
+                                       CurrentTime) == GrabSuccess;
+
+    std::optional<std::string> answer;
+    for (bool reading = grabbed; reading;) {
+        KeySym keysym = NoSymbol;
+        unsigned int x_modifiers = 0;
+        char buffer[key_text_size];
+        const int n = wait_for_key(&keysym, &x_modifiers, buffer, sizeof buffer);
+        const std::string text(buffer,
+                               static_cast<std::size_t>(std::clamp(n, 0, key_text_size - 1)));
+        switch (edit_line(line, keysym, x_to_program_modifiers(x_modifiers), text)) {
+        case edit_result::inserted:
+        case edit_result::deleted:
+        case edit_result::moved:
+        case edit_result::completed:
+            draw_input_window(s, line);
+            break;
+        case edit_result::nothing:
+            flash_input_window(s);
+            break;
+        case edit_result::aborted:
+            reading = false;
+            break;
+        case edit_result::done:
+            answer = line.text;
+            reading = false;
+            break;
+        }
+    }
+
+    XUngrabKeyboard(d, CurrentTime);
+    XUnmapWindow(d, s.input_win);
+    XSync(d, False);
+    return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Prompting for a missing argument, and the commands `colon` and `prompt`
+
+std::optional<cmd_result> prompt_for_argument(const arg_spec& spec, completion_source source,
+                                              std::string& text) {
+    std::optional<std::string> answer =
+        read_input_line(spec.prompt ? spec.prompt : "", std::string(), source);
+    // Giving up ends the command quietly; the handler is not called.
+    if (!answer)
+        return make_result(true);
+    text = std::move(*answer);
+    return std::nullopt;
+}
+
+prompt_parts split_prompt_argument(const std::optional<std::string>& argument) {
+    if (!argument)
+        return {":", ""};
+    const std::size_t colon = argument->find(':');
+    if (colon == std::string::npos)
+        return {*argument, ""};
+    return {argument->substr(0, colon + 1), argument->substr(colon + 1)};
+}
+
+cmd_result cmd_colon(bool, const command_args& args) {
+    const std::string initial = !args.empty() && args[0].text ? *args[0].text : std::string();
+    std::optional<std::string> line = read_input_line(":", initial, command_candidates);
+    if (!line)
+        return make_result(false);
+    std::optional<cmd_result> result = run_command_line(true, line->c_str());
+    return result ? std::move(*result) : make_result(true);
+}
+
+cmd_result cmd_prompt(bool, const command_args& args) {
+    const prompt_parts parts =
+        split_prompt_argument(!args.empty() ? args[0].text : std::optional<std::string>());
+    std::optional<std::string> line = read_input_line(parts.prompt, parts.initial, no_candidates);
+    if (!line)
+        return make_result(true);
+    return make_result(true, "%s", line->c_str());
+}

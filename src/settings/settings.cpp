@@ -1,0 +1,466 @@
+// The settings: their table, the `set` command and every setter with its effect on screen.
+#include "settings/settings.h"
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+#include "bar/bar.h"
+#include "core/state.h"
+#include "frames/frame.h"
+#include "frames/undo.h"
+#include "windows/manage.h"
+#include "windows/window.h"
+
+namespace {
+
+// Sizes and offsets travel as 16-bit values in the X protocol: a border,
+// padding or step beyond this cannot be shown, and twice it still fits an int.
+constexpr int largest_pixel_value = 32767;
+
+bool valid_pixel_value(int n) {
+    return n >= 0 && n <= largest_pixel_value;
+}
+
+// Whether there is a server and screens to show a change on (unit tests
+// drive the setters without either).
+bool on_screen() {
+    return wm.display && wm.screen_count > 0 && wm.screens;
+}
+
+cmd_result show_number(int n) {
+    return make_result(true, "%d", n);
+}
+
+cmd_result show_text(const std::string& text) {
+    return make_result(true, "%s", text.c_str());
+}
+
+// A bar that is up on the current screen is drawn again with the new
+// settings, so that it never shows a mix of old and new looks.
+void refresh_current_bar() {
+    if (on_screen())
+        refresh_bar(current_screen());
+}
+
+// The window list, if the bar of the current screen shows it, follows a
+// change of its format, names or style at once.
+void refresh_window_list() {
+    if (on_screen())
+        redraw_window_list(current_screen());
+}
+
+// Every managed window shown in a frame (of one screen, or of all) is fitted
+// again, which applies a new border or a new frame size.
+void refit_framed_windows(const screen_info* only_on) {
+    for (managed_window& w : each<managed_window>(wm.mapped_windows))
+        if ((!only_on || w.screen == only_on) && window_frame(w))
+            fit_window_to_frame(&w);
+}
+
+// ---------------------------------------------------------------------------
+// The setters
+
+cmd_result set_resizeunit(const command_args& args) {
+    if (args.empty())
+        return show_number(wm.set.resizeunit);
+    if (!valid_pixel_value(args[0].number))
+        return make_result(false, "defresizeunit: invalid argument");
+    wm.set.resizeunit = args[0].number;
+    return make_result(true);
+}
+
+cmd_result set_maxundos(const command_args& args) {
+    if (args.empty())
+        return show_number(wm.set.maxundos);
+    if (args[0].number < 0)
+        return make_result(false, "defmaxundos: invalid argument");
+    wm.set.maxundos = args[0].number;
+    trim_undo(wm.set.maxundos);
+    return make_result(true);
+}
+
+cmd_result show_or_store_gravity(const command_args& args, int& stored) {
+    if (args.empty())
+        return make_result(true, "%s", setting_gravity_name(stored));
+    stored = args[0].gravity;
+    return make_result(true);
+}
+
+cmd_result set_wingravity(const command_args& args) {
+    return show_or_store_gravity(args, wm.set.wingravity);
+}
+cmd_result set_transgravity(const command_args& args) {
+    return show_or_store_gravity(args, wm.set.transgravity);
+}
+cmd_result set_maxsizegravity(const command_args& args) {
+    return show_or_store_gravity(args, wm.set.maxsizegravity);
+}
+// The bar keeps its place until it is next shown.
+cmd_result set_bargravity(const command_args& args) {
+    return show_or_store_gravity(args, wm.set.bargravity);
+}
+
+cmd_result set_font(const command_args& args) {
+    if (args.empty())
+        return show_text(wm.set.font_name);
+    const std::string& name = *args[0].text;
+    XFontStruct* font = wm.display ? XLoadQueryFont(wm.display, name.c_str()) : nullptr;
+    if (!font)
+        return make_result(false, "deffont: unknown font");
+    if (wm.font)
+        XFreeFont(wm.display, wm.font);
+    wm.font = font;
+    for (int i = 0; i < wm.screen_count; ++i)
+        remake_text_gc(wm.screens[i]);
+    wm.set.font_name = name;
+    refresh_current_bar();
+    return make_result(true);
+}
+
+cmd_result set_padding(const command_args& args) {
+    settings& set = wm.set;
+    if (args.empty())
+        return make_result(true, "%d %d %d %d", set.padding_left, set.padding_top,
+                           set.padding_right, set.padding_bottom);
+    const paddings old_pad{set.padding_left, set.padding_top, set.padding_right,
+                           set.padding_bottom};
+    const paddings new_pad{args[0].number, args[1].number, args[2].number, args[3].number};
+
+    // A margin is room kept free at a screen's edge: less than none has no
+    // meaning, and a screen must keep some room for its frames.
+    if (new_pad.left < 0 || new_pad.top < 0 || new_pad.right < 0 || new_pad.bottom < 0)
+        return make_result(false, "defpadding: invalid argument");
+    for (int i = 0; i < wm.screen_count; ++i) {
+        const screen_info& s = wm.screens[i];
+        if (static_cast<long long>(new_pad.left) + new_pad.right >= s.width ||
+            static_cast<long long>(new_pad.top) + new_pad.bottom >= s.height)
+            return make_result(false, "defpadding: invalid argument");
+    }
+
+    // Every frame of the current screen is placed first and changed only
+    // when all of them keep a size, so a refusal leaves the layout whole.
+    screen_info* screen = wm.screen_count > 0 ? &current_screen() : nullptr;
+    if (screen) {
+        for (frame& f : each<frame>(screen->frame_list)) {
+            const wide_box b = repadded_frame(area{f.x, f.y, f.width, f.height}, screen->width,
+                                              screen->height, old_pad, new_pad);
+            if (b.width < 1 || b.height < 1)
+                return make_result(false, "defpadding: invalid argument");
+        }
+        for (frame& f : each<frame>(screen->frame_list)) {
+            const wide_box b = repadded_frame(area{f.x, f.y, f.width, f.height}, screen->width,
+                                              screen->height, old_pad, new_pad);
+            f.x = static_cast<int>(b.x);
+            f.y = static_cast<int>(b.y);
+            f.width = static_cast<int>(b.width);
+            f.height = static_cast<int>(b.height);
+        }
+    }
+    set.padding_left = new_pad.left;
+    set.padding_top = new_pad.top;
+    set.padding_right = new_pad.right;
+    set.padding_bottom = new_pad.bottom;
+    if (screen && wm.display)
+        refit_framed_windows(screen);
+    return make_result(true);
+}
+
+cmd_result set_border(const command_args& args) {
+    if (args.empty())
+        return show_number(wm.set.border);
+    if (!valid_pixel_value(args[0].number))
+        return make_result(false, "defborder: invalid argument");
+    wm.set.border = args[0].number;
+    if (wm.display)
+        refit_framed_windows(nullptr);
+    return make_result(true);
+}
+
+cmd_result set_barborder(const command_args& args) {
+    if (args.empty())
+        return show_number(wm.set.barborder);
+    if (!valid_pixel_value(args[0].number))
+        return make_result(false, "defbarborder: invalid argument");
+    wm.set.barborder = args[0].number;
+    if (wm.display) {
+        const unsigned width = static_cast<unsigned>(wm.set.barborder);
+        for (int i = 0; i < wm.screen_count; ++i) {
+            const screen_info& s = wm.screens[i];
+            for (Window w : {s.bar_win, s.frame_indicator_win, s.input_win})
+                XSetWindowBorderWidth(wm.display, w, width);
+        }
+    }
+    // A thicker border makes the bar larger: one at an east or south edge
+    // would stick out of the screen until it is placed again.
+    refresh_current_bar();
+    return make_result(true);
+}
+
+cmd_result set_inputwidth(const command_args& args) {
+    if (args.empty())
+        return show_number(wm.set.inputwidth);
+    if (!valid_pixel_value(args[0].number))
+        return make_result(false, "definputwidth: invalid argument");
+    wm.set.inputwidth = args[0].number;
+    return make_result(true);
+}
+
+cmd_result set_waitcursor(const command_args& args) {
+    if (args.empty())
+        return show_number(wm.set.waitcursor);
+    wm.set.waitcursor = args[0].number;
+    return make_result(true);
+}
+
+cmd_result set_winfmt(const command_args& args) {
+    if (args.empty())
+        return show_text(wm.set.winfmt);
+    wm.set.winfmt = *args[0].text;
+    refresh_window_list();
+    return make_result(true);
+}
+
+cmd_result set_winname(const command_args& args) {
+    if (args.empty()) {
+        switch (wm.set.winname) {
+        case winname_title:
+            return make_result(true, "title");
+        case winname_class:
+            return make_result(true, "class");
+        case winname_name:
+            return make_result(true, "name");
+        default:
+            return make_result(false, "unknown");
+        }
+    }
+    // Only the first characters count: "titles" means title as well.
+    const char* word = args[0].text->c_str();
+    if (std::strncmp(word, "title", 5) == 0)
+        wm.set.winname = winname_title;
+    else if (std::strncmp(word, "name", 4) == 0)
+        wm.set.winname = winname_name;
+    else if (std::strncmp(word, "class", 5) == 0)
+        wm.set.winname = winname_class;
+    else
+        return make_result(false, "defwinname: invalid argument");
+    refresh_window_list();
+    return make_result(true);
+}
+
+// Allocates the named colour on every screen, or on none: a name that one
+// screen cannot show changes no screen.
+std::optional<std::vector<unsigned long>> allocate_on_every_screen(const std::string& name) {
+    if (!on_screen())
+        return std::nullopt;
+    std::vector<unsigned long> pixels;
+    for (int i = 0; i < wm.screen_count; ++i) {
+        const screen_info& s = wm.screens[i];
+        XColor near{};
+        XColor exact{};
+        if (!XAllocNamedColor(wm.display, s.colormap, name.c_str(), &near, &exact)) {
+            for (int j = 0; j < i; ++j)
+                XFreeColors(wm.display, wm.screens[j].colormap,
+                            &pixels[static_cast<std::size_t>(j)], 1, 0);
+            return std::nullopt;
+        }
+        pixels.push_back(near.pixel);
+    }
+    return pixels;
+}
+
+// The foreground and the background colour: allocated on every screen first,
+// so that an unknown name changes nothing; then each screen's pixel, text GC
+// and manager windows (their borders, or their backgrounds) take the colour.
+cmd_result set_screen_color(const command_args& args, std::string& stored, const char* failure,
+                            unsigned long screen_info::*pixel,
+                            int (*apply)(Display*, Window, unsigned long)) {
+    if (args.empty())
+        return show_text(stored);
+    const std::string& name = *args[0].text;
+    std::optional<std::vector<unsigned long>> pixels = allocate_on_every_screen(name);
+    if (!pixels)
+        return make_result(false, "%s", failure);
+    for (int i = 0; i < wm.screen_count; ++i) {
+        screen_info& s = wm.screens[i];
+        s.*pixel = (*pixels)[static_cast<std::size_t>(i)];
+        remake_text_gc(s);
+        for (Window w : {s.bar_win, s.input_win, s.frame_indicator_win, s.help_win})
+            apply(wm.display, w, s.*pixel);
+    }
+    stored = name;
+    refresh_current_bar();
+    return make_result(true);
+}
+
+cmd_result set_fgcolor(const command_args& args) {
+    return set_screen_color(args, wm.set.fgcolor, "deffgcolor: unknown color",
+                            &screen_info::foreground_pixel, XSetWindowBorder);
+}
+
+cmd_result set_bgcolor(const command_args& args) {
+    return set_screen_color(args, wm.set.bgcolor, "defbgcolor: unknown color",
+                            &screen_info::background_pixel, XSetWindowBackground);
+}
+
+cmd_result set_barpadding(const command_args& args) {
+    if (args.empty())
+        return make_result(true, "%d %d", wm.set.barpadding[0], wm.set.barpadding[1]);
+    if (!valid_pixel_value(args[0].number) || !valid_pixel_value(args[1].number))
+        return make_result(false, "defbarpadding: invalid arguments");
+    wm.set.barpadding[0] = args[0].number;
+    wm.set.barpadding[1] = args[1].number;
+    refresh_current_bar();
+    return make_result(true);
+}
+
+cmd_result set_winliststyle(const command_args& args) {
+    if (args.empty())
+        return make_result(true, "%s", wm.set.winliststyle == winliststyle_row ? "row" : "column");
+    const std::string& word = *args[0].text;
+    if (word == "column")
+        wm.set.winliststyle = winliststyle_column;
+    else if (word == "row")
+        wm.set.winliststyle = winliststyle_row;
+    else
+        return make_result(false, "defwinliststyle: invalid argument");
+    refresh_window_list();
+    return make_result(true);
+}
+
+cmd_result set_framesels(const command_args& args) {
+    if (args.empty())
+        return show_text(wm.set.framesels);
+    wm.set.framesels = *args[0].text;
+    return make_result(true);
+}
+
+using k = arg_kind;
+
+constexpr setting settings_table[] = {
+    {"resizeunit", set_resizeunit, 1, {{k::number, ""}}},
+    {"maxundos", set_maxundos, 1, {{k::number, ""}}},
+    {"wingravity", set_wingravity, 1, {{k::gravity_name, ""}}},
+    {"transgravity", set_transgravity, 1, {{k::gravity_name, ""}}},
+    {"maxsizegravity", set_maxsizegravity, 1, {{k::gravity_name, ""}}},
+    {"bargravity", set_bargravity, 1, {{k::gravity_name, ""}}},
+    {"font", set_font, 1, {{k::word, ""}}},
+    {"padding",
+     set_padding,
+     4,
+     {{k::number, ""}, {k::number, ""}, {k::number, ""}, {k::number, ""}}},
+    {"border", set_border, 1, {{k::number, ""}}},
+    {"barborder", set_barborder, 1, {{k::number, ""}}},
+    {"inputwidth", set_inputwidth, 1, {{k::number, ""}}},
+    {"waitcursor", set_waitcursor, 1, {{k::number, ""}}},
+    {"winfmt", set_winfmt, 1, {{k::rest_of_line, ""}}},
+    {"winname", set_winname, 1, {{k::word, ""}}},
+    {"fgcolor", set_fgcolor, 1, {{k::word, ""}}},
+    {"bgcolor", set_bgcolor, 1, {{k::word, ""}}},
+    {"barpadding", set_barpadding, 2, {{k::number, ""}, {k::number, ""}}},
+    {"winliststyle", set_winliststyle, 1, {{k::word, ""}}},
+    {"framesels", set_framesels, 1, {{k::word, ""}}},
+};
+
+// Runs a setting's setter on the value text, read by the setting's own
+// list of argument kinds.
+cmd_result set_from_text(const setting& s, const std::string& value) {
+    int free_text_index = -1;
+    for (int i = 0; i < s.arg_count; ++i)
+        if (is_free_text_kind(s.specs[i].kind)) {
+            free_text_index = i;
+            break;
+        }
+    std::vector<std::string> words;
+    if (auto failure = split_arguments(value, words, free_text_index))
+        return *failure;
+
+    command_args args;
+    const std::size_t readable = std::min(words.size(), static_cast<std::size_t>(s.arg_count));
+    for (std::size_t i = 0; i < readable; ++i) {
+        command_arg arg;
+        if (auto early = read_argument(s.specs[i], &words[i], arg))
+            return *early;
+        args.push_back(std::move(arg));
+    }
+    if (!args.empty() && static_cast<int>(args.size()) < s.arg_count)
+        return make_result(false, "not enough arguments.");
+    if (words.size() > static_cast<std::size_t>(s.arg_count))
+        return make_result(false, "too many arguments.");
+    return s.setter(args);
+}
+
+} // namespace
+
+const setting* settings_table_begin() {
+    return std::begin(settings_table);
+}
+const setting* settings_table_end() {
+    return std::end(settings_table);
+}
+
+const setting* find_setting(const std::string& name) {
+    for (const setting* s = settings_table_end(); s != settings_table_begin();) {
+        --s;
+        if (name == s->name)
+            return s;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> setting_candidates(const std::string&) {
+    std::vector<std::string> names;
+    for (const setting* s = settings_table_end(); s != settings_table_begin();) {
+        --s;
+        names.emplace_back(s->name);
+    }
+    return names;
+}
+
+const char* setting_gravity_name(int gravity) {
+    if (gravity < 1 || gravity > 9)
+        return "Unknown";
+    return gravity_short_name(gravity);
+}
+
+cmd_result cmd_set(bool, const command_args& args) {
+    if (args.empty()) {
+        std::string text;
+        for (const setting* s = settings_table_end(); s != settings_table_begin();) {
+            --s;
+            const cmd_result shown = s->setter({});
+            if (!text.empty())
+                text += '\n';
+            text += format_alloc("%s: %s", s->name, shown.text ? shown.text->c_str() : "");
+        }
+        return make_result(true, "%s", text.c_str());
+    }
+    const setting* s = args[0].setting_value;
+    if (!s)
+        return make_result(false);
+    const std::string value = args.size() > 1 && args[1].text ? *args[1].text : std::string();
+    return set_from_text(*s, value);
+}
+
+wide_box repadded_frame(const area& box, int screen_width, int screen_height,
+                        const paddings& old_pad, const paddings& new_pad) {
+    wide_box b{box.x, box.y, box.width, box.height};
+    // One axis at a time: the near edge first, then the far edge against the
+    // near edge's new place.
+    auto axis = [](long long& pos, long long& size, long long extent, int old_near, int old_far,
+                   int new_near, int new_far) {
+        const long long old_pos = pos;
+        const long long old_end = pos + size;
+        if (pos == old_near) {
+            pos = new_near;
+            size += old_pos - new_near;
+        }
+        if (old_end == extent - old_far)
+            size = extent - new_far - pos;
+    };
+    axis(b.x, b.width, screen_width, old_pad.left, old_pad.right, new_pad.left, new_pad.right);
+    axis(b.y, b.height, screen_height, old_pad.top, old_pad.bottom, new_pad.top, new_pad.bottom);
+    return b;
+}

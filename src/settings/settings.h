@@ -1,0 +1,60 @@
+// The settings: their table, the `set` command and every setter with its effect on screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "language/interpreter.h"
+#include "screens/screen.h"
+
+// A setter takes the arguments `set` read for it. With none it reports the
+// current value as text; otherwise it checks, stores and applies the value.
+using setting_setter = cmd_result (*)(const command_args& args);
+
+constexpr int max_setting_args = 4;
+
+struct setting {
+    const char* name;
+    setting_setter setter;
+    int arg_count;
+    arg_spec specs[max_setting_args];
+};
+
+// The table in registration order. The settings list runs the other way,
+// from its last row to its first (`framesels` first, `resizeunit` last), as
+// each registration puts the new setting in front.
+const setting* settings_table_begin();
+const setting* settings_table_end();
+
+// The setting of exactly this name, or null.
+const setting* find_setting(const std::string& name);
+
+// Every setting name in settings-list order.
+std::vector<std::string> setting_candidates(const std::string& prefix);
+
+// "nw", "n", ... "se" for gravities 1..9, "Unknown" for anything else.
+const char* setting_gravity_name(int gravity);
+
+// ---------------------------------------------------------------------------
+// Re-laying frames for new paddings, without a server.
+
+struct paddings {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Where a frame (screen-relative `box`) goes when the paddings of a screen of
+// this size change from `old_pad` to `new_pad`: an edge that lay on the old
+// padding edge moves to the new one, every other edge stays. Computed wide so
+// that no sum of outside numbers can overflow.
+struct wide_box {
+    long long x, y, width, height;
+    friend bool operator==(const wide_box&, const wide_box&) = default;
+};
+wide_box repadded_frame(const area& box, int screen_width, int screen_height,
+                        const paddings& old_pad, const paddings& new_pad);
+
+// Command handlers.
+cmd_result cmd_set(bool interactive, const command_args& args);

@@ -1,0 +1,119 @@
+// Window bookkeeping after another manager had the display: the records against what it left.
+#include "windows/reconcile.h"
+
+#include "bar/bar.h"
+#include "core/globals.h"
+#include "core/state.h"
+#include "frames/focus.h"
+#include "frames/frame.h"
+#include "frames/layout.h"
+#include "frames/undo.h"
+#include "keys/keymaps.h"
+#include "language/interpreter.h"
+#include "windows/manage.h"
+#include "windows/window.h"
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace {
+
+// A record whose window is gone from the screen, or was withdrawn by its
+// client while the other manager ran: its frame gets another window.
+void drop_from_frame(managed_window& w) {
+    if (frame* f = frame_showing_window(w)) {
+        screen_info& s = *w.screen;
+        const bool was_current = f->number == s.current_frame_number;
+        refill_frame(*f);
+        if (was_current)
+            make_frame_current(*f);
+    }
+}
+
+} // namespace
+
+void reconcile_screen(screen_info& s) {
+    Display* d = wm.display;
+    const std::optional<std::vector<Window>> children = root_children(s);
+    if (!children)
+        return;
+    std::unordered_set<Window> present(children->begin(), children->end());
+
+    // Windows that went away. Only this screen's records: on another X screen
+    // a window is never among this root's children.
+    for (managed_window& w : each<managed_window>(wm.mapped_windows)) {
+        if (w.screen != &s || present.count(w.xid))
+            continue;
+        drop_from_frame(w);
+        return_to_withdrawn(w);
+        forget_window(w);
+    }
+    for (managed_window& w : each<managed_window>(wm.unmapped_windows))
+        if (w.screen == &s && !present.count(w.xid))
+            forget_window(w);
+
+    for (const Window child : *children) {
+        if (is_manager_window(child, s))
+            continue;
+        XWindowAttributes attr;
+        if (!XGetWindowAttributes(d, child, &attr) || attr.override_redirect)
+            continue;
+        const bool viewable = attr.map_state == IsViewable;
+        if (managed_window* w = lookup_window_in_list(child, wm.mapped_windows)) {
+            if (w->screen != &s)
+                continue;
+            // Its events were off meanwhile: a new title or new hints went
+            // unseen (and a window that went away may have left its id to a
+            // new one).
+            refresh_client_names(*w);
+            refresh_size_hints(*w);
+            const bool in_frame = frame_showing_window(*w) != nullptr;
+            if (viewable) {
+                if (in_frame)
+                    fit_window_to_frame(w);
+                else
+                    conceal_window(*w);
+            } else if (read_wm_state(*w) == IconicState) {
+                // The other manager hid it: it is iconic to us too.
+                w->state = IconicState;
+                if (in_frame) {
+                    reveal_window(*w);
+                    fit_window_to_frame(w);
+                } else {
+                    conceal_window(*w);
+                }
+            } else {
+                // Unmapped and not iconic: its client withdrew it.
+                drop_from_frame(*w);
+                return_to_withdrawn(*w);
+            }
+        } else if (managed_window* u = lookup_window_in_list(child, wm.unmapped_windows)) {
+            if (u->screen != &s)
+                continue;
+            if (viewable) {
+                map_managed_window(*u);
+            } else if (read_wm_state(*u) == IconicState) {
+                map_managed_window(*u);
+                conceal_window(*u);
+            }
+        } else {
+            if (name_is_unmanaged(child))
+                continue;
+            if (wm.xinerama_active &&
+                (attr.x < s.x || attr.x > s.x + s.width || attr.y < s.y || attr.y > s.y + s.height))
+                continue;
+            managed_window* w = create_window_record(s, child);
+            refresh_client_info(*w);
+            if (viewable || (attr.map_state == IsUnmapped && read_wm_state(*w) == IconicState))
+                map_managed_window(*w);
+        }
+    }
+}
