@@ -132,14 +132,11 @@ int handle_x_error(Display* dpy, XErrorEvent* e) {
     return 0;
 }
 
-// The handlers only count; a byte on this pipe wakes the main loop's wait.
-int wake_pipe[2] = {-1, -1};
-
 void wake_main_loop() {
     int saved = errno;
-    if (wake_pipe[1] >= 0) {
+    if (wm.wake_pipe[1] >= 0) {
         char b = 0;
-        [[maybe_unused]] ssize_t n = write(wake_pipe[1], &b, 1);
+        [[maybe_unused]] ssize_t n = write(wm.wake_pipe[1], &b, 1);
     }
     errno = saved;
 }
@@ -178,8 +175,8 @@ void set_signal_action(int signal, void (*handler)(int)) {
 }
 
 void install_signal_handlers() {
-    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        wake_pipe[0] = wake_pipe[1] = -1;
+    if (pipe2(wm.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wm.wake_pipe[0] = wm.wake_pipe[1] = -1;
     set_signal_action(SIGALRM, on_alarm);
     set_signal_action(SIGTERM, on_quit);
     set_signal_action(SIGINT, on_quit);
@@ -299,7 +296,7 @@ void process_signal_counters() {
 
 void drain_wake_pipe() {
     char buf[64];
-    while (wake_pipe[0] >= 0 && read(wake_pipe[0], buf, sizeof buf) > 0) {
+    while (wm.wake_pipe[0] >= 0 && read(wm.wake_pipe[0], buf, sizeof buf) > 0) {
     }
 }
 
@@ -312,8 +309,8 @@ void drain_wake_pipe() {
         if (!ready) {
             // Block until the server sends something or a signal arrives: an
             // idle manager uses no CPU.
-            pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-            int n = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1);
+            pollfd fds[2] = {{x_fd, POLLIN, 0}, {wm.wake_pipe[0], POLLIN, 0}};
+            int n = poll(fds, wm.wake_pipe[0] >= 0 ? 2 : 1, -1);
             if (n > 0 && (fds[1].revents & POLLIN))
                 drain_wake_pipe();
             ready = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));

@@ -1,6 +1,8 @@
 // The one program-wide state record and the settings a run starts with.
 #include "core/state.h"
 
+#include <memory>
+
 wm_state wm;
 
 void set_initial_settings() {
@@ -29,4 +31,10 @@ void set_initial_settings() {
     s.startup_message = true;
     s.warp = false;
     wm.frame_indicator_timeout = 1;
+}
+
+void reset_state() {
+    std::destroy_at(&wm);
+    std::construct_at(&wm);
+    set_initial_settings();
 }

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xinerama.h>
 
 #include <csignal>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,25 @@ struct selection_store {
     std::size_t length = 0;
 };
 
+// A command-language alias: a name that stands for a command line (language/).
+struct alias_entry {
+    std::string name;
+    std::string command;
+};
+
+// A hook: a named list of command lines run when something happens (language/hooks).
+struct hook_list {
+    const char* name;
+    std::vector<std::string> lines;
+    bool running = false; // a hook never runs again from inside itself
+
+    explicit hook_list(const char* hook_name) : name(hook_name) {}
+};
+
+// Every hook there is, in the order listhook completion offers them.
+inline constexpr const char* hook_names[] = {"key",         "switchwin", "switchframe",
+                                             "switchgroup", "quit",      "restart"};
+
 struct window_group;
 struct managed_window;
 
@@ -130,7 +150,7 @@ struct wm_state {
     volatile sig_atomic_t restart_requested = 0;
     volatile sig_atomic_t children_exited = 0;
     std::optional<std::string> pending_wm;
-    // Programs started by exec, verbexec and tmpwm (core/programs.h), newest
+    // Programs started by exec, verbexec and tmpwm (programs/), newest
     // first. The SIGCHLD handler walks it: change it only with SIGCHLD blocked.
     list_link child_list;
 
@@ -170,21 +190,44 @@ struct wm_state {
     int last_mark_start = 0;
     int last_mark_end = 0;
 
-    // The primary selection the manager holds (core/selection).
+    // The primary selection the manager holds (selection/).
     selection_store selection;
     // TEXT, COMPOUND_TEXT and TARGETS, interned with the first request for the selection.
     Atom text_atom = None;
     Atom compound_text_atom = None;
     Atom targets_atom = None;
 
-    // Keys (bar/keyboard, commands/keymaps).
+    // Keys (keys/).
     modifier_masks modifiers; // X bits of Meta, Alt, Super, Hyper and the locks
     list_link keymaps;        // top, root, then those made by newkmap
     KeySym prefix_keysym = 0; // the prefix key, program modifiers
     unsigned int prefix_modifiers = 0;
+    // The key press being handled when a command runs from a key (for `meta`).
+    XKeyEvent current_key_event{};
+    // A command that is itself a link, run when the depth limit was reached,
+    // would resolve and run again for ever: links run at most this deep.
+    int link_depth = 0;
+    // Whether the client library keeps a keyboard description of its own (it
+    // does on every server with XKEYBOARD), asked once per display.
+    Display* xkb_checked_for = nullptr;
+    bool xkb_present = false;
+
+    // The command language (language/): aliases in table order, how deep
+    // alias expansions and `source` files nest now, and the hooks.
+    std::vector<alias_entry> aliases;
+    int alias_depth = 0;
+    int source_depth = 0;
+    std::vector<hook_list> hooks{std::begin(hook_names), std::end(hook_names)};
+
+    // The signal handlers only count; a byte on this pipe wakes the main loop's wait (app/).
+    int wake_pipe[2] = {-1, -1};
 };
 
 extern wm_state wm;
 
 // The settings every run starts with.
 void set_initial_settings();
+
+// Replaces `wm` by a fresh state with the initial settings, as before start-up.
+// It frees nothing the old state pointed to: release that first.
+void reset_state();

@@ -55,17 +55,13 @@ modifier_masks masks_from_modifier_keysyms(const std::vector<KeySym> (&per_modif
 
 namespace {
 
-// Whether the client library keeps a keyboard description of its own; it
-// does on every server with the XKEYBOARD extension.
 bool xkb_available(Display* d) {
-    static Display* checked_for = nullptr;
-    static bool available = false;
-    if (checked_for != d) {
+    if (wm.xkb_checked_for != d) {
         int opcode, event, error, major = XkbMajorVersion, minor = XkbMinorVersion;
-        available = XkbQueryExtension(d, &opcode, &event, &error, &major, &minor);
-        checked_for = d;
+        wm.xkb_present = XkbQueryExtension(d, &opcode, &event, &error, &major, &minor);
+        wm.xkb_checked_for = d;
     }
-    return available;
+    return wm.xkb_present;
 }
 
 } // namespace

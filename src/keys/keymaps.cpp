@@ -328,7 +328,7 @@ void bind_default_keys() {
     list_insert_front(new_keymap("top")->link, wm.keymaps);
 
     release_aliases();
-    alias_table.reserve(5);
+    wm.aliases.reserve(5);
 
     wm.prefix_keysym = XK_t;
     wm.prefix_modifiers = mod_control;
@@ -465,15 +465,8 @@ cmd_result cmd_escape(bool, const command_args& args) {
     return make_result(true);
 }
 
-namespace {
-
-// The key press being handled when a command runs from a key.
-XKeyEvent current_key_event{};
-
-} // namespace
-
 void note_current_key_event(const XKeyEvent& event) {
-    current_key_event = event;
+    wm.current_key_event = event;
 }
 
 cmd_result cmd_meta(bool, const command_args& args) {
@@ -491,7 +484,7 @@ cmd_result cmd_meta(bool, const command_args& args) {
         return make_result(false, "meta: Couldn't convert keysym to keycode");
 
     XEvent ev{};
-    ev.xkey = current_key_event;
+    ev.xkey = wm.current_key_event;
     if (ev.xkey.root == None) {
         // No key press came before (a remote `meta`): a plausible one.
         ev.xkey.root = win->screen ? win->screen->root_window : DefaultRootWindow(wm.display);
@@ -508,14 +501,6 @@ cmd_result cmd_meta(bool, const command_args& args) {
     return make_result(true);
 }
 
-namespace {
-
-// A command that is itself a link, run when the depth limit was reached,
-// would resolve and run again for ever: links run at most this deep.
-int link_depth = 0;
-
-} // namespace
-
 cmd_result cmd_link(bool interactive, const command_args& args) {
     keymap* map = args.size() > 1 ? args[1].keymap_value : keymap_by_name("root");
     if (!map)
@@ -523,11 +508,11 @@ cmd_result cmd_link(bool interactive, const command_args& args) {
     std::optional<std::string> command = resolve_link(*args[0].text, 0, *map);
     if (!command)
         return make_result(true);
-    if (link_depth >= max_link_depth)
+    if (wm.link_depth >= max_link_depth)
         return make_result(false, "link: links nested too deep at '%s'", args[0].text->c_str());
-    ++link_depth;
+    ++wm.link_depth;
     std::optional<cmd_result> result = run_command_line(interactive, command->c_str());
-    --link_depth;
+    --wm.link_depth;
     return result ? std::move(*result) : make_result(true);
 }
 

@@ -102,7 +102,7 @@ std::vector<std::string> group_candidates(const std::string&) {
 
 std::vector<std::string> command_candidates(const std::string&) {
     std::vector<std::string> names;
-    for (const alias_entry& a : alias_table)
+    for (const alias_entry& a : wm.aliases)
         names.push_back(a.name + " ");
     for (const command_entry* e = command_table_end(); e != command_table_begin();) {
         --e;

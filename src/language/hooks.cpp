@@ -2,24 +2,23 @@
 #include "language/hooks.h"
 
 #include <algorithm>
-#include <iterator>
+#include <string_view>
 
+#include "core/state.h"
 #include "language/interpreter.h"
 
-static hook_list hook_table[] = {
-    {"key", {}},         {"switchwin", {}}, {"switchframe", {}},
-    {"switchgroup", {}}, {"quit", {}},      {"restart", {}},
-};
-
-hook_list* hooks_begin() {
-    return std::begin(hook_table);
+// Hook names are looked up by name: two hooks of one name could never both be reached.
+static constexpr bool hook_names_unique() {
+    for (std::size_t i = 0; i < std::size(hook_names); ++i)
+        for (std::size_t j = i + 1; j < std::size(hook_names); ++j)
+            if (std::string_view(hook_names[i]) == hook_names[j])
+                return false;
+    return true;
 }
-hook_list* hooks_end() {
-    return std::end(hook_table);
-}
+static_assert(hook_names_unique(), "two hooks share a name");
 
 hook_list* find_hook(const std::string& name) {
-    for (hook_list& h : hook_table)
+    for (hook_list& h : wm.hooks)
         if (name == h.name)
             return &h;
     return nullptr;
@@ -54,16 +53,13 @@ void run_hook(const char* name) {
 
 std::vector<std::string> hook_candidates(const std::string&) {
     std::vector<std::string> names;
-    for (const hook_list& h : hook_table)
+    for (const hook_list& h : wm.hooks)
         names.emplace_back(h.name);
     return names;
 }
 
 cmd_result cmd_addhook(bool, const command_args& args) {
-    hook_list* hook = find_hook(*args[0].text);
-    if (!hook)
-        return make_result(false, "addhook: unknown hook '%s'", args[0].text->c_str());
-    add_to_hook(*hook, *args[1].text);
+    add_to_hook(*args[0].hook, *args[1].text);
     return make_result(true);
 }
 
@@ -73,9 +69,7 @@ cmd_result cmd_remhook(bool, const command_args& args) {
 }
 
 cmd_result cmd_listhook(bool, const command_args& args) {
-    hook_list* hook = find_hook(*args[0].text);
-    if (!hook)
-        return make_result(false, "listhook: unknown hook '%s'", args[0].text->c_str());
+    const hook_list* hook = args[0].hook;
     if (hook->lines.empty())
         return make_result(false, " Nothing defined for %s ", hook->name);
     std::string text;

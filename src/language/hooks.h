@@ -6,21 +6,11 @@
 #include <string>
 #include <vector>
 
-struct hook_list {
-    const char* name;
-    std::vector<std::string> lines;
-    bool running = false; // a hook never runs again from inside itself
-};
-
 hook_list* find_hook(const std::string& name);
 void add_to_hook(hook_list& hook, const std::string& line);
 void remove_from_hook(hook_list& hook, const std::string& line);
 void run_hook(hook_list& hook);
 void run_hook(const char* name);
-
-// The hook table, in its fixed order.
-hook_list* hooks_begin();
-hook_list* hooks_end();
 
 // Command handlers.
 cmd_result cmd_addhook(bool interactive, const command_args& args);

@@ -14,30 +14,27 @@ cmd_result make_result(bool success, const char* format, ...) {
     return r;
 }
 
-std::vector<alias_entry> alias_table;
-int alias_depth = 0;
-
 // Aliases nested this deep are refused, so an alias that names itself ends.
 constexpr int max_alias_depth = 16;
 
 void define_alias(const std::string& name, const std::string& command) {
     int i = find_alias(name);
     if (i >= 0)
-        alias_table[static_cast<std::size_t>(i)].command = command;
+        wm.aliases[static_cast<std::size_t>(i)].command = command;
     else
-        alias_table.push_back({name, command});
+        wm.aliases.push_back({name, command});
 }
 
 int find_alias(const std::string& name) {
-    for (std::size_t i = 0; i < alias_table.size(); ++i)
-        if (alias_table[i].name == name)
+    for (std::size_t i = 0; i < wm.aliases.size(); ++i)
+        if (wm.aliases[i].name == name)
             return static_cast<int>(i);
     return -1;
 }
 
 void release_aliases() {
-    alias_table.clear();
-    alias_table.shrink_to_fit();
+    wm.aliases.clear();
+    wm.aliases.shrink_to_fit();
 }
 
 const command_entry* find_command(const std::string& name) {
@@ -161,15 +158,15 @@ std::optional<cmd_result> run_command_line(bool interactive, const char* line) {
 
     int alias = find_alias(word);
     if (alias >= 0) {
-        std::string expansion = alias_table[static_cast<std::size_t>(alias)].command;
+        std::string expansion = wm.aliases[static_cast<std::size_t>(alias)].command;
         if (argument_text)
             expansion += " " + *argument_text;
         std::optional<cmd_result> result;
-        if (++alias_depth < max_alias_depth)
+        if (++wm.alias_depth < max_alias_depth)
             result = run_command_line(interactive, expansion.c_str());
         else
             result = make_result(false, "command: alias recursion has exceeded maximum depth");
-        --alias_depth;
+        --wm.alias_depth;
         return result;
     }
 
@@ -192,8 +189,8 @@ cmd_result cmd_unalias(bool, const command_args& args) {
     int i = find_alias(*args[0].text);
     if (i < 0)
         return make_result(true, "unalias: alias not found");
-    alias_table[static_cast<std::size_t>(i)] = std::move(alias_table.back());
-    alias_table.pop_back();
+    wm.aliases[static_cast<std::size_t>(i)] = std::move(wm.aliases.back());
+    wm.aliases.pop_back();
     return make_result(true);
 }
 
@@ -222,17 +219,16 @@ cmd_result cmd_source(bool, const command_args& args) {
     // A file that sources itself (directly or through others) would nest
     // until the stack or the file descriptors run out.
     constexpr int max_source_depth = 16;
-    static int source_depth = 0;
     const std::string& name = *args[0].text;
-    if (source_depth >= max_source_depth)
+    if (wm.source_depth >= max_source_depth)
         return make_result(false, "source: files nested too deep at '%s'", name.c_str());
     std::FILE* file = std::fopen(name.c_str(), "r");
     if (!file)
         return make_result(false, "source: %s : %s", name.c_str(), std::strerror(errno));
     fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
-    ++source_depth;
+    ++wm.source_depth;
     run_command_file(file);
-    --source_depth;
+    --wm.source_depth;
     std::fclose(file);
     return make_result(true);
 }

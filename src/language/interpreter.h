@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/state.h"
 
 struct cmd_result {
     bool success = true;
@@ -103,13 +104,7 @@ std::optional<cmd_result> run_command_line(bool interactive, const char* line);
 std::optional<cmd_result> split_arguments(const std::string& text, std::vector<std::string>& words,
                                           int free_text_index);
 
-// Aliases, in table order.
-struct alias_entry {
-    std::string name;
-    std::string command;
-};
-extern std::vector<alias_entry> alias_table;
-extern int alias_depth;
+// Aliases, held in wm.aliases in table order.
 void define_alias(const std::string& name, const std::string& command);
 int find_alias(const std::string& name);
 void release_aliases();

@@ -7,19 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/number.h"
 #include "core/state.h"
 #include "frames/frame.h"
 #include "frames/undo.h"
-#include "core/number.h"
 #include "windows/window.h"
 
 class frame_fixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_initial_settings();
-        wm.frame_access_counter = 0;
-        wm.xinerama_active = false;
-        wm.current_screen_number = 0;
+        reset_state();
         use_screens({{1000, 700}});
     }
 

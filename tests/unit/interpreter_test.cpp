@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "language/interpreter.h"
 #include "language/hooks.h"
+#include "language/interpreter.h"
 #include "remote/remote.h"
 #include "screens/screen.h"
 
@@ -20,12 +20,8 @@ struct split_case {
 
 class Interpreter : public testing::Test {
   protected:
-    void SetUp() override {
-        release_aliases();
-        for (hook_list* h = hooks_begin(); h != hooks_end(); ++h)
-            h->lines.clear();
-    }
-    void TearDown() override { SetUp(); }
+    void SetUp() override { reset_state(); }
+    void TearDown() override { reset_state(); }
 
     // Runs a line and gives "1text", "0text", "1" / "0" without text, or "none".
     static std::string run(const std::string& line, bool interactive = false) {
@@ -99,23 +95,23 @@ TEST_F(Interpreter, CommandWordsAndArgumentCounts) {
 // the command ends quietly and its handler never runs.
 TEST_F(Interpreter, InteractiveMissingArgumentWithoutAScreenEndsQuietly) {
     EXPECT_EQ(run("alias", true), "1");
-    EXPECT_TRUE(alias_table.empty());
+    EXPECT_TRUE(wm.aliases.empty());
 }
 
 TEST_F(Interpreter, AliasesExpandWithTheirArguments) {
     EXPECT_EQ(run("alias lh listhook"), "1");
     EXPECT_EQ(run("lh quit"), "0 Nothing defined for quit ");
-    EXPECT_EQ(run("alias lh listhook quit"), "1");  // replaces the first definition
-    EXPECT_EQ(alias_table.size(), 1u);
+    EXPECT_EQ(run("alias lh listhook quit"), "1"); // replaces the first definition
+    EXPECT_EQ(wm.aliases.size(), 1u);
     EXPECT_EQ(run("lh"), "0 Nothing defined for quit ");
-    EXPECT_EQ(run("alias abort listhook"), "1");  // aliases hide commands
+    EXPECT_EQ(run("alias abort listhook"), "1"); // aliases hide commands
     EXPECT_EQ(run("abort key"), "0 Nothing defined for key ");
 }
 
 TEST_F(Interpreter, AliasRecursionStopsAndResetsTheDepth) {
     run("alias loop loop");
     EXPECT_EQ(run("loop"), "0command: alias recursion has exceeded maximum depth");
-    EXPECT_EQ(alias_depth, 0);
+    EXPECT_EQ(wm.alias_depth, 0);
     // Fifteen nested expansions are allowed, the sixteenth is not.
     for (int i = 0; i < 15; ++i)
         run("alias a" + std::to_string(i) + " a" + std::to_string(i + 1));
@@ -129,9 +125,9 @@ TEST_F(Interpreter, UnaliasMovesTheLastAliasIntoTheGap) {
     run("alias b abort");
     run("alias c abort");
     EXPECT_EQ(run("unalias a"), "1");
-    ASSERT_EQ(alias_table.size(), 2u);
-    EXPECT_EQ(alias_table[0].name, "c");
-    EXPECT_EQ(alias_table[1].name, "b");
+    ASSERT_EQ(wm.aliases.size(), 2u);
+    EXPECT_EQ(wm.aliases[0].name, "c");
+    EXPECT_EQ(wm.aliases[1].name, "b");
     EXPECT_EQ(run("unalias a"), "1unalias: alias not found");
 }
 
@@ -159,7 +155,7 @@ TEST_F(Interpreter, AHookDoesNotRunAgainFromInsideItself) {
     run("alias trigger abort");
     hook_list* h = find_hook("switchwin");
     ASSERT_TRUE(h);
-    h->lines.insert(h->lines.begin(), "nosuch");  // a failing first line
+    h->lines.insert(h->lines.begin(), "nosuch"); // a failing first line
     run_hook(*h);
     run_hook(*h);
     EXPECT_EQ(run("listhook quit"), "1abort");
@@ -175,7 +171,7 @@ TEST_F(Interpreter, CommandFilesRunEveryLineButComments) {
                        "alias long " +
                        long_command +
                        "\n"
-                       "alias last abort";  // no newline at the end
+                       "alias last abort"; // no newline at the end
     std::FILE* f = std::tmpfile();
     ASSERT_TRUE(f);
     std::fputs(text.c_str(), f);
@@ -186,7 +182,7 @@ TEST_F(Interpreter, CommandFilesRunEveryLineButComments) {
     EXPECT_GE(find_alias("first"), 0);
     EXPECT_GE(find_alias("last"), 0);
     ASSERT_GE(find_alias("long"), 0);
-    EXPECT_EQ(alias_table[static_cast<std::size_t>(find_alias("long"))].command, long_command);
+    EXPECT_EQ(wm.aliases[static_cast<std::size_t>(find_alias("long"))].command, long_command);
 }
 
 TEST_F(Interpreter, SourceReportsAMissingFile) {
@@ -198,8 +194,8 @@ TEST(Gravity, LongShortAndKeypadNames) {
     struct {
         const char* word;
         int gravity;
-    } cases[] = {{"northwest", 1}, {"NW", 1}, {"7", 1}, {"north", 2}, {"center", 5},
-                 {"C", 5},         {"SE", 9}, {"se", 9}, {"3", 9},    {"southeast", 9},
+    } cases[] = {{"northwest", 1}, {"NW", 1}, {"7", 1},  {"north", 2}, {"center", 5},
+                 {"C", 5},         {"SE", 9}, {"se", 9}, {"3", 9},     {"southeast", 9},
                  {"sou", 0},       {"", 0},   {"0", 0},  {"nw ", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(parse_gravity(c.word), c.gravity) << c.word;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "keys/keyboard.h"
-#include "language/interpreter.h"
-#include "keys/keymaps.h"
 #include "core/state.h"
+#include "keys/keyboard.h"
+#include "keys/keymaps.h"
+#include "language/interpreter.h"
 
 cmd_result cmd_escape(bool, const command_args&);
 cmd_result cmd_definekey(bool, const command_args&);
@@ -191,12 +191,12 @@ class Keymaps : public testing::Test {
   protected:
     void SetUp() override {
         free_all_keymaps();
-        release_aliases();
+        reset_state();
         bind_default_keys();
     }
     void TearDown() override {
         free_all_keymaps();
-        release_aliases();
+        reset_state();
     }
     static keymap& top() { return *keymap_by_name("top"); }
     static keymap& root() { return *keymap_by_name("root"); }
@@ -242,13 +242,13 @@ TEST_F(Keymaps, DefaultsInTheirOrder) {
     EXPECT_EQ(command_of("C-V", root()), "license");
     EXPECT_EQ(command_of("7", root()), "select 7");
 
-    ASSERT_EQ(alias_table.size(), 22u);
-    EXPECT_EQ(alias_table.front().name, "unbind");
-    EXPECT_EQ(alias_table.front().command, "undefinekey root");
-    EXPECT_EQ(alias_table[2].name, "split");
-    EXPECT_EQ(alias_table[2].command, "vsplit");
-    EXPECT_EQ(alias_table.back().name, "defmaxundos");
-    EXPECT_EQ(alias_table.back().command, "set maxundos");
+    ASSERT_EQ(wm.aliases.size(), 22u);
+    EXPECT_EQ(wm.aliases.front().name, "unbind");
+    EXPECT_EQ(wm.aliases.front().command, "undefinekey root");
+    EXPECT_EQ(wm.aliases[2].name, "split");
+    EXPECT_EQ(wm.aliases[2].command, "vsplit");
+    EXPECT_EQ(wm.aliases.back().name, "defmaxundos");
+    EXPECT_EQ(wm.aliases.back().command, "set maxundos");
 
     EXPECT_EQ(wm.prefix_keysym, static_cast<KeySym>(XK_t));
     EXPECT_EQ(wm.prefix_modifiers, mod_control);

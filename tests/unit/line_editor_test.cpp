@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "prompt/input.h"
 #include "keys/keyboard.h"
 #include "language/interpreter.h"
+#include "prompt/input.h"
 #include "prompt/shell_completion.h"
 
 namespace {
@@ -71,7 +71,7 @@ class LineEditor : public testing::TestWithParam<edit_case> {
   protected:
     void SetUp() override {
         held_selection.reset();
-        release_aliases();
+        reset_state();
     }
 };
 
@@ -250,8 +250,8 @@ TEST(LineEditorBuffer, YankStopsAtAZeroByte) {
 
 class Completion : public testing::Test {
   protected:
-    void SetUp() override { release_aliases(); }
-    void TearDown() override { release_aliases(); }
+    void SetUp() override { reset_state(); }
+    void TearDown() override { reset_state(); }
 
     // Presses the keys and gives the text after each.
     static std::vector<std::string> texts(prompt_line& line, const std::vector<key>& keys) {

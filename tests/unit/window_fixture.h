@@ -17,8 +17,7 @@
 class window_fixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_winname_ = wm.set.winname;
-        wm.set.winname = winname_title;
+        reset_state();
         setup_groups();
         wm.screens = std::make_unique<screen_info[]>(1);
         wm.screen_count = 1;
@@ -40,7 +39,6 @@ class window_fixture : public ::testing::Test {
         wm.screen_count = 0;
         destroy_all_groups();
         windows_.clear();
-        wm.set.winname = saved_winname_;
     }
 
     screen_info& screen() { return wm.screens[0]; }
@@ -70,5 +68,4 @@ class window_fixture : public ::testing::Test {
 
     frame frame_;
     std::vector<std::unique_ptr<managed_window>> windows_;
-    int saved_winname_ = 0;
 };

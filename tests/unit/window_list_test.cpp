@@ -19,7 +19,7 @@ namespace {
 class window_list : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_initial_settings();
+        reset_state();
         out_ = strbuf_new(0);
     }
     void TearDown() override {
