@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/list.h"
 
@@ -59,6 +60,18 @@ char* next_token(char* text, const char* delimiters, char** saved);
 // The leading decimal number of a text as strtol reads it (0 when there is
 // none), held in 32 bits: a larger magnitude reads as INT_MAX or INT_MIN.
 int leading_int(const std::string& text);
+
+// True when no two rows of a table have the same name. Tables whose rows are
+// looked up by name prove it in a static_assert: a second row of one name
+// could never be reached.
+template <class Row, std::size_t N, class NameOf>
+constexpr bool all_names_differ(const Row (&rows)[N], NameOf name_of) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (std::string_view(name_of(rows[i])) == name_of(rows[j]))
+                return false;
+    return true;
+}
 
 // True when every character is one of 0-9 (so also for the empty text).
 bool is_decimal_digits(const std::string& text);

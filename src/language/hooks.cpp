@@ -2,20 +2,12 @@
 #include "language/hooks.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "core/state.h"
 #include "language/interpreter.h"
 
-// Hook names are looked up by name: two hooks of one name could never both be reached.
-static constexpr bool hook_names_unique() {
-    for (std::size_t i = 0; i < std::size(hook_names); ++i)
-        for (std::size_t j = i + 1; j < std::size(hook_names); ++j)
-            if (std::string_view(hook_names[i]) == hook_names[j])
-                return false;
-    return true;
-}
-static_assert(hook_names_unique(), "two hooks share a name");
+static_assert(all_names_differ(hook_names, [](const char* name) { return name; }),
+              "two hooks share a name");
 
 hook_list* find_hook(const std::string& name) {
     for (hook_list& h : wm.hooks)

@@ -352,15 +352,9 @@ constexpr command_entry command_table[] = {
     {.name = "getsel", .handler = cmd_getsel},
 };
 
-// Lookups take the first row of a name: a second one would never run.
-constexpr bool names_are_unique() {
-    for (const command_entry& a : command_table)
-        for (const command_entry* b = &a + 1; b != std::end(command_table); ++b)
-            if (std::string_view(a.name) == b->name)
-                return false;
-    return true;
-}
-static_assert(names_are_unique(), "two commands share a name");
+// Lookups take the last row of a name: an earlier one would never run.
+static_assert(all_names_differ(command_table, [](const command_entry& e) { return e.name; }),
+              "two commands share a name");
 
 } // namespace
 

@@ -63,44 +63,8 @@ void refit_framed_windows(const screen_info* only_on) {
 // ---------------------------------------------------------------------------
 // The setters
 
-cmd_result set_resizeunit(const command_args& args) {
-    if (args.empty())
-        return show_number(wm.set.resizeunit);
-    if (!valid_pixel_value(args[0].number))
-        return make_result(false, "defresizeunit: invalid argument");
-    wm.set.resizeunit = args[0].number;
-    return make_result(true);
-}
-
-cmd_result set_maxundos(const command_args& args) {
-    if (args.empty())
-        return show_number(wm.set.maxundos);
-    if (args[0].number < 0)
-        return make_result(false, "defmaxundos: invalid argument");
-    wm.set.maxundos = args[0].number;
-    trim_undo(wm.set.maxundos);
-    return make_result(true);
-}
-
-cmd_result show_or_store_gravity(const command_args& args, int& stored) {
-    if (args.empty())
-        return make_result(true, "%s", setting_gravity_name(stored));
-    stored = args[0].gravity;
-    return make_result(true);
-}
-
-cmd_result set_wingravity(const command_args& args) {
-    return show_or_store_gravity(args, wm.set.wingravity);
-}
-cmd_result set_transgravity(const command_args& args) {
-    return show_or_store_gravity(args, wm.set.transgravity);
-}
-cmd_result set_maxsizegravity(const command_args& args) {
-    return show_or_store_gravity(args, wm.set.maxsizegravity);
-}
-// The bar keeps its place until it is next shown.
-cmd_result set_bargravity(const command_args& args) {
-    return show_or_store_gravity(args, wm.set.bargravity);
+cmd_result show_gravity(int gravity) {
+    return make_result(true, "%s", setting_gravity_name(gravity));
 }
 
 cmd_result set_font(const command_args& args) {
@@ -168,23 +132,13 @@ cmd_result set_padding(const command_args& args) {
     return make_result(true);
 }
 
-cmd_result set_border(const command_args& args) {
-    if (args.empty())
-        return show_number(wm.set.border);
-    if (!valid_pixel_value(args[0].number))
-        return make_result(false, "defborder: invalid argument");
-    wm.set.border = args[0].number;
+// A new border width shows on every window in a frame once it is fitted again.
+void refit_all_framed_windows() {
     if (wm.display)
         refit_framed_windows(nullptr);
-    return make_result(true);
 }
 
-cmd_result set_barborder(const command_args& args) {
-    if (args.empty())
-        return show_number(wm.set.barborder);
-    if (!valid_pixel_value(args[0].number))
-        return make_result(false, "defbarborder: invalid argument");
-    wm.set.barborder = args[0].number;
+void apply_barborder() {
     if (wm.display) {
         const unsigned width = static_cast<unsigned>(wm.set.barborder);
         for (int i = 0; i < wm.screen_count; ++i) {
@@ -196,31 +150,10 @@ cmd_result set_barborder(const command_args& args) {
     // A thicker border makes the bar larger: one at an east or south edge
     // would stick out of the screen until it is placed again.
     refresh_current_bar();
-    return make_result(true);
 }
 
-cmd_result set_inputwidth(const command_args& args) {
-    if (args.empty())
-        return show_number(wm.set.inputwidth);
-    if (!valid_pixel_value(args[0].number))
-        return make_result(false, "definputwidth: invalid argument");
-    wm.set.inputwidth = args[0].number;
-    return make_result(true);
-}
-
-cmd_result set_waitcursor(const command_args& args) {
-    if (args.empty())
-        return show_number(wm.set.waitcursor);
-    wm.set.waitcursor = args[0].number;
-    return make_result(true);
-}
-
-cmd_result set_winfmt(const command_args& args) {
-    if (args.empty())
-        return show_text(wm.set.winfmt);
-    wm.set.winfmt = *args[0].text;
-    refresh_window_list();
-    return make_result(true);
+void apply_maxundos() {
+    trim_undo(wm.set.maxundos);
 }
 
 cmd_result set_winname(const command_args& args) {
@@ -330,39 +263,77 @@ cmd_result set_winliststyle(const command_args& args) {
     return make_result(true);
 }
 
-cmd_result set_framesels(const command_args& args) {
-    if (args.empty())
-        return show_text(wm.set.framesels);
-    wm.set.framesels = *args[0].text;
-    return make_result(true);
-}
-
 using k = arg_kind;
 
 constexpr setting settings_table[] = {
-    {"resizeunit", set_resizeunit, 1, {{k::number, ""}}},
-    {"maxundos", set_maxundos, 1, {{k::number, ""}}},
-    {"wingravity", set_wingravity, 1, {{k::gravity_name, ""}}},
-    {"transgravity", set_transgravity, 1, {{k::gravity_name, ""}}},
-    {"maxsizegravity", set_maxsizegravity, 1, {{k::gravity_name, ""}}},
-    {"bargravity", set_bargravity, 1, {{k::gravity_name, ""}}},
-    {"font", set_font, 1, {{k::word, ""}}},
-    {"padding",
-     set_padding,
-     4,
-     {{k::number, ""}, {k::number, ""}, {k::number, ""}, {k::number, ""}}},
-    {"border", set_border, 1, {{k::number, ""}}},
-    {"barborder", set_barborder, 1, {{k::number, ""}}},
-    {"inputwidth", set_inputwidth, 1, {{k::number, ""}}},
-    {"waitcursor", set_waitcursor, 1, {{k::number, ""}}},
-    {"winfmt", set_winfmt, 1, {{k::rest_of_line, ""}}},
-    {"winname", set_winname, 1, {{k::word, ""}}},
-    {"fgcolor", set_fgcolor, 1, {{k::word, ""}}},
-    {"bgcolor", set_bgcolor, 1, {{k::word, ""}}},
-    {"barpadding", set_barpadding, 2, {{k::number, ""}, {k::number, ""}}},
-    {"winliststyle", set_winliststyle, 1, {{k::word, ""}}},
-    {"framesels", set_framesels, 1, {{k::word, ""}}},
+    {.name = "resizeunit", .number = &settings::resizeunit, .min = 0, .max = largest_pixel_value},
+    {.name = "maxundos", .number = &settings::maxundos, .min = 0, .after_change = apply_maxundos},
+    {.name = "wingravity", .number = &settings::wingravity, .specs = {{k::gravity_name, ""}}},
+    {.name = "transgravity", .number = &settings::transgravity, .specs = {{k::gravity_name, ""}}},
+    {.name = "maxsizegravity",
+     .number = &settings::maxsizegravity,
+     .specs = {{k::gravity_name, ""}}},
+    // The bar keeps its place until it is next shown.
+    {.name = "bargravity", .number = &settings::bargravity, .specs = {{k::gravity_name, ""}}},
+    {.name = "font", .setter = set_font, .specs = {{k::word, ""}}},
+    {.name = "padding",
+     .setter = set_padding,
+     .arg_count = 4,
+     .specs = {{k::number, ""}, {k::number, ""}, {k::number, ""}, {k::number, ""}}},
+    {.name = "border",
+     .number = &settings::border,
+     .min = 0,
+     .max = largest_pixel_value,
+     .after_change = refit_all_framed_windows},
+    {.name = "barborder",
+     .number = &settings::barborder,
+     .min = 0,
+     .max = largest_pixel_value,
+     .after_change = apply_barborder},
+    {.name = "inputwidth", .number = &settings::inputwidth, .min = 0, .max = largest_pixel_value},
+    {.name = "waitcursor", .number = &settings::waitcursor},
+    {.name = "winfmt",
+     .text = &settings::winfmt,
+     .after_change = refresh_window_list,
+     .specs = {{k::rest_of_line, ""}}},
+    {.name = "winname", .setter = set_winname, .specs = {{k::word, ""}}},
+    {.name = "fgcolor", .setter = set_fgcolor, .specs = {{k::word, ""}}},
+    {.name = "bgcolor", .setter = set_bgcolor, .specs = {{k::word, ""}}},
+    {.name = "barpadding",
+     .setter = set_barpadding,
+     .arg_count = 2,
+     .specs = {{k::number, ""}, {k::number, ""}}},
+    {.name = "winliststyle", .setter = set_winliststyle, .specs = {{k::word, ""}}},
+    {.name = "framesels", .text = &settings::framesels, .specs = {{k::word, ""}}},
 };
+
+// Lookups take the last row of a name: an earlier one would never be reached.
+static_assert(all_names_differ(settings_table, [](const setting& s) { return s.name; }),
+              "two settings share a name");
+
+// Shows the setting with no arguments; otherwise checks, stores and applies them.
+cmd_result apply_setting(const setting& s, const command_args& args) {
+    if (s.setter)
+        return s.setter(args);
+    if (s.text) {
+        if (args.empty())
+            return show_text(wm.set.*s.text);
+        wm.set.*s.text = *args[0].text;
+    } else if (s.specs[0].kind == arg_kind::gravity_name) {
+        if (args.empty())
+            return show_gravity(wm.set.*s.number);
+        wm.set.*s.number = args[0].gravity;
+    } else {
+        if (args.empty())
+            return show_number(wm.set.*s.number);
+        if (args[0].number < s.min || args[0].number > s.max)
+            return make_result(false, "def%s: invalid argument", s.name);
+        wm.set.*s.number = args[0].number;
+    }
+    if (s.after_change)
+        s.after_change();
+    return make_result(true);
+}
 
 // Runs a setting's setter on the value text, read by the setting's own
 // list of argument kinds.
@@ -389,7 +360,7 @@ cmd_result set_from_text(const setting& s, const std::string& value) {
         return make_result(false, "not enough arguments.");
     if (words.size() > static_cast<std::size_t>(s.arg_count))
         return make_result(false, "too many arguments.");
-    return s.setter(args);
+    return apply_setting(s, args);
 }
 
 } // namespace
@@ -430,7 +401,7 @@ cmd_result cmd_set(bool, const command_args& args) {
         std::string text;
         for (const setting* s = settings_table_end(); s != settings_table_begin();) {
             --s;
-            const cmd_result shown = s->setter({});
+            const cmd_result shown = apply_setting(*s, {});
             if (!text.empty())
                 text += '\n';
             text += format_alloc("%s: %s", s->name, shown.text ? shown.text->c_str() : "");

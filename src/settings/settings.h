@@ -1,23 +1,35 @@
 // The settings: their table, the `set` command and every setter with its effect on screen.
 #pragma once
 
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "language/interpreter.h"
 #include "screens/screen.h"
 
-// A setter takes the arguments `set` read for it. With none it reports the
-// current value as text; otherwise it checks, stores and applies the value.
+// A special setter takes the arguments `set` read for it. With none it reports
+// the current value as text; otherwise it checks, stores and applies the value.
 using setting_setter = cmd_result (*)(const command_args& args);
 
 constexpr int max_setting_args = 4;
 
+// One row of the settings table. A number, a gravity or a text names its
+// field in `settings` and is shown, checked and stored by one setter: a
+// number must lie within [min, max] ("def<name>: invalid argument" if not),
+// and `after_change` redoes what the new value changes on screen. A setting
+// whose behaviour differs has a `setter` of its own instead.
 struct setting {
-    const char* name;
-    setting_setter setter;
-    int arg_count;
-    arg_spec specs[max_setting_args];
+    const char* name = nullptr;
+    int settings::*number = nullptr; // a number, or a gravity by the kind of specs[0]
+    std::string settings::*text = nullptr;
+    int min = INT_MIN;
+    int max = INT_MAX;
+    void (*after_change)() = nullptr;
+    setting_setter setter = nullptr;
+    int arg_count = 1;
+    arg_spec specs[max_setting_args] = {{arg_kind::number, ""}};
 };
 
 // The table in registration order. The settings list runs the other way,
