@@ -158,10 +158,10 @@ void on_child(int) {
     wake_main_loop();
 }
 
-void set_signal_action(int signal, void (*handler)(int)) {
+void set_signal_action(int signal, const char* name, void (*handler)(int)) {
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) != 0) {
-        report_error("Error %d fetching SIGALRM handler\n", errno);
+        report_error("Error %d fetching %s handler\n", errno, name);
         return;
     }
     if (current.sa_handler == SIG_IGN)
@@ -171,17 +171,17 @@ void set_signal_action(int signal, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     if (sigaction(signal, &action, nullptr) != 0)
-        report_error("Error %d setting SIGALRM handler\n", errno);
+        report_error("Error %d setting %s handler\n", errno, name);
 }
 
 void install_signal_handlers() {
     if (pipe2(wm.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         wm.wake_pipe[0] = wm.wake_pipe[1] = -1;
-    set_signal_action(SIGALRM, on_alarm);
-    set_signal_action(SIGTERM, on_quit);
-    set_signal_action(SIGINT, on_quit);
-    set_signal_action(SIGHUP, on_hangup);
-    set_signal_action(SIGCHLD, on_child);
+    set_signal_action(SIGALRM, "SIGALRM", on_alarm);
+    set_signal_action(SIGTERM, "SIGTERM", on_quit);
+    set_signal_action(SIGINT, "SIGINT", on_quit);
+    set_signal_action(SIGHUP, "SIGHUP", on_hangup);
+    set_signal_action(SIGCHLD, "SIGCHLD", on_child);
 }
 
 // Interns a batch of atoms in one round trip, creating the missing ones.
@@ -360,10 +360,9 @@ int paneward_main(int argc, char** argv) {
     install_allocation_failure_handler();
     wm.saved_argv.assign(argv, argv + argc);
 
-    // 1. Options.
     options opts = parse_options(argc, argv);
 
-    // 2. The display. A client reads no keys: without XKB, opening the
+    // A client reads no keys: without XKB, opening the
     // display costs two round trips less.
     const bool client_mode = !opts.commands.empty();
     if (client_mode)
@@ -374,12 +373,12 @@ int paneward_main(int argc, char** argv) {
         return 1;
     }
 
-    // 3. The atoms of the remote channel. A client interns them together with
+    // The atoms of the remote channel. A client interns them together with
     // its manager's selection, in one round trip (send_remote_command).
     if (!client_mode)
         intern_atoms(false);
 
-    // 4. Client mode: send each command in turn and print its reply. The
+    // Client mode: send each command in turn and print its reply. The
     // display is left open: the server frees all that was ours when the
     // connection closes at exit, and XCloseDisplay would add a round trip.
     if (client_mode) {
@@ -392,22 +391,19 @@ int paneward_main(int argc, char** argv) {
         return status;
     }
 
-    // 5. The atoms of the manager.
     intern_atoms(true);
 
-    // 6. X errors.
     XSetErrorHandler(handle_x_error);
 
-    // 7. Signals.
     install_signal_handlers();
 
-    // 8. Every program started from here on knows who started it.
+    // Every program started from here on knows who started it.
     setenv("PANEWARD", argv[0], 1);
 
-    // 9. The manager holds no selection yet.
+    // The manager holds no selection yet.
     clear_selection_store();
 
-    // 10. Settings and the font.
+    // The font is the one resource the manager cannot start without.
     set_initial_settings();
     wm.font = XLoadQueryFont(wm.display, wm.set.font_name.c_str());
     if (!wm.font) {
@@ -415,44 +411,37 @@ int paneward_main(int argc, char** argv) {
         return 1;
     }
 
-    // 11. Groups: "default" is current.
+    // The group "default" must be current before any window is adopted.
     setup_groups();
 
-    // 12. Window numbers.
     wm.window_numbers = number_pool_new();
 
-    // 13, 14. Xinerama and the screens; another manager is detected here.
+    // The heads decide how many screens there are; creating them selects
+    // the root windows' events, which is where another manager is detected.
     query_xinerama();
     create_screens(opts.screen.has_value(), opts.screen.value_or(0));
 
-    // 15. One frame per screen.
     init_all_frames();
 
-    // 16. Which Mod bits carry Meta, Alt, Super, Hyper and the locks.
+    // Which Mod bits carry Meta, Alt, Super, Hyper and the locks: the
+    // bindings below are grabbed with them.
     refresh_modifier_masks();
 
-    // 17. The command table and, last, the settings table (commands/settings.cpp)
-    // are constexpr arrays: they are complete before main runs.
-
-    // 18. The keymaps top and root, the prefix key, the default bindings and aliases.
+    // The default keymaps and aliases come before the start-up file, which may change them.
     bind_default_keys();
 
-    // 19. The current screen, and the windows already there.
     wm.current_screen_number = opts.screen.value_or(0);
     for (int i = 0; i < wm.screen_count; ++i)
         adopt_existing_windows(wm.screens[i]);
 
-    // 20. The start-up file.
     run_startup_files(opts.file);
 
-    // 21. The welcome message.
     if (wm.set.startup_message)
         show_welcome_message();
 
-    // 22. With no window focused the key window takes the keyboard.
+    // With no window focused the key window takes the keyboard.
     if (!focused_window())
         set_window_focus(current_screen().key_win);
 
-    // 23. Events until the end.
     event_loop();
 }

@@ -295,14 +295,13 @@ bool close_bar(screen_info& screen) {
 void redraw_window_list(screen_info& screen) {
     if (screen.bar_shown != 1)
         return;
-    strbuf* list = strbuf_new(0);
+    std::string list;
     int mark_start = 0;
     int mark_end = 0;
     build_window_list(wm.set.winfmt.c_str(),
                       wm.set.winliststyle == winliststyle_row ? nullptr : "\n", list, mark_start,
                       mark_end);
-    show_marked_text(strbuf_text(list), mark_start, mark_end);
-    strbuf_free(list);
+    show_marked_text(list.c_str(), mark_start, mark_end);
 }
 
 bool show_list_bar(screen_info& screen) {

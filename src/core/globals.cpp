@@ -25,27 +25,6 @@ void install_allocation_failure_handler() {
     std::set_new_handler(allocation_failed);
 }
 
-void* safe_alloc(std::size_t size) {
-    void* block = std::malloc(size ? size : 1);
-    if (!block)
-        allocation_failed();
-    return block;
-}
-
-void* safe_realloc(void* block, std::size_t size) {
-    void* grown = std::realloc(block, size ? size : 1);
-    if (!grown)
-        allocation_failed();
-    return grown;
-}
-
-char* safe_strdup(const char* text) {
-    std::size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(safe_alloc(n));
-    std::memcpy(copy, text, n);
-    return copy;
-}
-
 std::string format_alloc_v(const char* format, va_list args) {
     std::string out(std::strlen(format) + 1, '\0');
     for (;;) {
@@ -82,81 +61,6 @@ void report_error_at(const char* source_file, int line, const char* format, ...)
     std::vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
-}
-
-strbuf* strbuf_new(std::size_t initial_capacity) {
-    strbuf* b = new strbuf;
-    b->capacity = initial_capacity ? initial_capacity : 1;
-    b->text = static_cast<char*>(safe_alloc(b->capacity));
-    b->text[0] = '\0';
-    return b;
-}
-
-void strbuf_free(strbuf* buffer) {
-    if (!buffer)
-        return;
-    std::free(buffer->text);
-    delete buffer;
-}
-
-char* strbuf_release(strbuf* buffer) {
-    if (!buffer)
-        return nullptr;
-    char* text = buffer->text;
-    delete buffer;
-    return text;
-}
-
-const char* strbuf_append_n(strbuf* buffer, const char* chars, std::size_t n) {
-    std::size_t needed = buffer->length + n + 1;
-    if (buffer->capacity < needed) {
-        buffer->text = static_cast<char*>(safe_realloc(buffer->text, needed));
-        buffer->capacity = needed;
-    }
-    std::memcpy(buffer->text + buffer->length, chars, n);
-    buffer->length += n;
-    buffer->text[buffer->length] = '\0';
-    return buffer->text;
-}
-
-const char* strbuf_append(strbuf* buffer, const char* text) {
-    return strbuf_append_n(buffer, text, std::strlen(text));
-}
-
-const char* strbuf_assign(strbuf* buffer, const char* text) {
-    strbuf_clear(buffer);
-    return strbuf_append(buffer, text);
-}
-
-const char* strbuf_clear(strbuf* buffer) {
-    buffer->length = 0;
-    buffer->text[0] = '\0';
-    return buffer->text;
-}
-
-const char* strbuf_text(const strbuf* buffer) {
-    return buffer->text;
-}
-
-const char* strbuf_format(strbuf* buffer, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = format_alloc_v(format, args);
-    va_end(args);
-    std::free(buffer->text);
-    buffer->capacity = text.size() + 1;
-    buffer->text = static_cast<char*>(safe_alloc(buffer->capacity));
-    std::memcpy(buffer->text, text.c_str(), buffer->capacity);
-    buffer->length = text.size();
-    return buffer->text;
-}
-
-const char* strbuf_append_format(strbuf* buffer, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = format_alloc_v(format, args);
-    va_end(args);
-    return strbuf_append_n(buffer, text.data(), text.size());
 }
 
 bool strncase_equal(const char* a, const char* b, std::size_t n) {

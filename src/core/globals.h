@@ -1,13 +1,11 @@
-// Shared services: allocation that cannot fail, formatted text, the diagnostic
-// line, a growable text buffer and text helpers.
+// Shared services: the allocation failure handler, formatted text, the
+// diagnostic line and text helpers.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "core/list.h"
 
 #define PW_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 
@@ -18,10 +16,6 @@
 // "paneward: Virtual memory exhausted".
 void install_allocation_failure_handler();
 
-void* safe_alloc(std::size_t size);
-void* safe_realloc(void* block, std::size_t size);
-char* safe_strdup(const char* text);
-
 std::string format_alloc(const char* format, ...) PW_PRINTF(1, 2);
 std::string format_alloc_v(const char* format, va_list args) PW_PRINTF(1, 0);
 
@@ -29,27 +23,8 @@ std::string format_alloc_v(const char* format, va_list args) PW_PRINTF(1, 0);
 void report_error_at(const char* source_file, int line, const char* format, ...) PW_PRINTF(3, 4);
 
 // The module named in the line is the stem of the reporting source file
-// (src/windows/number.cpp reports as "number").
+// (src/core/number.cpp reports as "number").
 #define report_error(...) report_error_at(__FILE__, __LINE__, __VA_ARGS__)
-
-// A growable text buffer that grows to exactly what it needs on each append.
-struct strbuf {
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::size_t capacity = 0;
-    list_link link;
-};
-
-strbuf* strbuf_new(std::size_t initial_capacity);
-void strbuf_free(strbuf* buffer);
-char* strbuf_release(strbuf* buffer); // the caller frees the text with free()
-const char* strbuf_append_n(strbuf* buffer, const char* chars, std::size_t n);
-const char* strbuf_append(strbuf* buffer, const char* text);
-const char* strbuf_assign(strbuf* buffer, const char* text);
-const char* strbuf_clear(strbuf* buffer);
-const char* strbuf_text(const strbuf* buffer);
-const char* strbuf_format(strbuf* buffer, const char* format, ...) PW_PRINTF(2, 3);
-const char* strbuf_append_format(strbuf* buffer, const char* format, ...) PW_PRINTF(2, 3);
 
 // True when the first n characters of a and b agree ignoring case.
 bool strncase_equal(const char* a, const char* b, std::size_t n);

@@ -11,10 +11,6 @@ void number_pool_free(number_pool* pool) {
     delete pool;
 }
 
-bool number_pool_taken(const number_pool& pool, int number) {
-    return pool.taken.count(number) != 0;
-}
-
 bool number_pool_add(number_pool& pool, int number) {
     return pool.taken.insert(number).second;
 }

@@ -12,7 +12,6 @@ struct number_pool {
 
 number_pool* number_pool_new();
 void number_pool_free(number_pool* pool);
-bool number_pool_taken(const number_pool& pool, int number);
 bool number_pool_add(number_pool& pool, int number);
 int number_pool_request(number_pool& pool);
 void number_pool_release(number_pool& pool, int number);

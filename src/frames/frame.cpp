@@ -29,10 +29,6 @@ frame* clone_frame(const frame& f) {
     return new frame(f);
 }
 
-void free_frame(frame* f) {
-    delete f;
-}
-
 void free_frame_list(list_link& frames) {
     for (frame& f : each<frame>(frames)) {
         list_unlink(f.link);
@@ -111,16 +107,6 @@ void append_frame_text(std::string& out, const frame& f) {
     append_number(out, f.dedicated);
     out += ')';
 }
-
-} // namespace
-
-std::string frame_to_text(const frame& f) {
-    std::string text;
-    append_frame_text(text, f);
-    return text;
-}
-
-namespace {
 
 long word_long_value(const std::string& word) {
     return std::strtol(word.c_str(), nullptr, 10);

@@ -56,8 +56,6 @@ frame* create_frame(screen_info& screen);
 void destroy_frame(screen_info& screen, frame* f);
 // An unlinked copy of all data fields; takes no number from the pool.
 frame* clone_frame(const frame& f);
-// Frees an unlinked frame that owns no pool number (copies, parsed frames).
-void free_frame(frame* f);
 // Stamps the frame with the access counter, then advances the counter.
 void frame_touch(frame& f);
 // The screen whose frame_list holds this very record, or null.
@@ -68,9 +66,8 @@ frame* focused_frame();
 // The first frame with this number, screens in order, or null.
 frame* find_frame_by_number(int number);
 
-// "(frame :number %d :x %d ... :dedicated %d)", the window given by its X id.
-std::string frame_to_text(const frame& f);
-// A new, unlinked frame read from frame text (its number not taken from the
+// A new, unlinked frame read from frame text ("(frame :number %d :x %d ...
+// :dedicated %d)", the window given by its X id) (its number not taken from the
 // pool), or null when the text is not a frame.
 frame* frame_from_text(const std::string& text);
 // Every frame text of the screen, each followed by ",".

@@ -23,9 +23,6 @@
 #include "windows/commands.h"
 #include "windows/winlist.h"
 
-// The prompt of exec and verbexec: the shell prefix at start-up (core/programs.cpp).
-extern char shell_prompt[];
-
 namespace {
 
 using k = arg_kind;

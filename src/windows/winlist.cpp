@@ -16,22 +16,23 @@ namespace {
 
 // Appends a decimal number cut to its first `limit` characters, so one
 // absurd value cannot stretch an entry without bound.
-void append_number(strbuf* out, long value, std::size_t limit) {
+void append_number(std::string& out, long value, std::size_t limit) {
     char digits[32];
     int n = std::snprintf(digits, sizeof digits, "%ld", value);
     if (n < 0)
         return;
-    strbuf_append_n(out, digits, std::min(static_cast<std::size_t>(n), limit));
+    out.append(digits, std::min(static_cast<std::size_t>(n), limit));
 }
 
-void append_or_none(strbuf* out, const std::optional<std::string>& text) {
-    strbuf_append(out, text ? text->c_str() : "None");
+void append_or_none(std::string& out, const std::optional<std::string>& text) {
+    out += text ? text->c_str() : "None";
 }
 
 } // namespace
 
 void format_window_entry(const char* format, const struct group_member& member,
-                         const managed_window* current, const managed_window* other, strbuf* out) {
+                         const managed_window* current, const managed_window* other,
+                         std::string& out) {
     const managed_window* win = member.window;
     if (!win)
         return;
@@ -43,7 +44,7 @@ void format_window_entry(const char* format, const struct group_member& member,
             } else {
                 // The run of plain characters up to the next code, in one piece.
                 const std::size_t run = std::strcspn(c, "%");
-                strbuf_append_n(out, c, run);
+                out.append(c, run);
                 c += run - 1;
             }
             continue;
@@ -54,11 +55,11 @@ void format_window_entry(const char* format, const struct group_member& member,
             append_number(out, member.number, 9);
             break;
         case 's':
-            strbuf_append(out, win == current ? "*" : win == other ? "+" : "-");
+            out += win == current ? "*" : win == other ? "+" : "-";
             break;
         case 't':
             if (const char* name = window_display_name(win))
-                strbuf_append(out, name);
+                out += name;
             break;
         case 'a':
             append_or_none(out, win->res_name);
@@ -74,16 +75,16 @@ void format_window_entry(const char* format, const struct group_member& member,
             break;
         case 'f':
             if (win->host_frame == -1)
-                strbuf_append(out, " ");
+                out += " ";
             else
                 append_number(out, win->host_frame, 8);
             break;
         case '%':
-            strbuf_append(out, "%");
+            out += "%";
             break;
         default: {
             const char unknown[2] = {'%', *c};
-            strbuf_append_n(out, unknown, 2);
+            out.append(unknown, 2);
             break;
         }
         }
@@ -93,37 +94,33 @@ void format_window_entry(const char* format, const struct group_member& member,
 
 void build_window_list_of(window_group& group, const managed_window* current,
                           const managed_window* other, const char* format, const char* delimiter,
-                          strbuf* out, int& highlight_start, int& highlight_end) {
-    if (!out)
-        return;
-    strbuf_clear(out);
+                          std::string& out, int& highlight_start, int& highlight_end) {
+    out.clear();
     list_link& members = group.numbered_members;
     for (struct group_member& m : each<struct group_member>(members)) {
         const bool is_current = current && m.window == current;
         if (is_current)
-            highlight_start = static_cast<int>(out->length);
+            highlight_start = static_cast<int>(out.size());
         if (!delimiter) {
-            strbuf_append(out, " ");
+            out += " ";
             format_window_entry(format, m, current, other, out);
-            strbuf_append(out, " ");
+            out += " ";
         } else {
             format_window_entry(format, m, current, other, out);
             if (m.link.next != &members)
-                strbuf_append(out, delimiter);
+                out += delimiter;
         }
         if (is_current)
-            highlight_end = static_cast<int>(out->length);
+            highlight_end = static_cast<int>(out.size());
     }
-    if (out->length == 0)
-        strbuf_assign(out, "No managed windows");
+    if (out.empty())
+        out = "No managed windows";
 }
 
-void build_window_list(const char* format, const char* delimiter, strbuf* out, int& highlight_start,
-                       int& highlight_end) {
-    if (!out)
-        return;
+void build_window_list(const char* format, const char* delimiter, std::string& out,
+                       int& highlight_start, int& highlight_end) {
     if (!wm.active_group || wm.screen_count == 0) {
-        strbuf_assign(out, "No managed windows");
+        out = "No managed windows";
         return;
     }
     const managed_window* other = recent_hidden_window(*wm.active_group, current_screen());
@@ -143,11 +140,9 @@ cmd_result cmd_windows(bool interactive, const command_args& args) {
     const char* format = wm.set.winfmt.c_str();
     if (!args.empty() && args[0].text)
         format = args[0].text->c_str();
-    strbuf* list = strbuf_new(0);
+    std::string list;
     int mark_start = 0;
     int mark_end = 0;
     build_window_list(format, "\n", list, mark_start, mark_end);
-    cmd_result result = make_result(true, "%s", strbuf_text(list));
-    strbuf_free(list);
-    return result;
+    return make_result(true, "%s", list.c_str());
 }

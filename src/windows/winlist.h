@@ -1,9 +1,10 @@
 // The window list: entries by the window format, the row and column forms, `windows`.
 #pragma once
 
+#include <string>
+
 #include "language/interpreter.h"
 
-struct strbuf;
 struct group_member;
 struct managed_window;
 struct window_group;
@@ -11,7 +12,8 @@ struct window_group;
 // Appends the entry of `member` to `out` by `format` (the %-codes of `winfmt`).
 // `current` gets the status "*", `other` the status "+", every other window "-".
 void format_window_entry(const char* format, const struct group_member& member,
-                         const managed_window* current, const managed_window* other, strbuf* out);
+                         const managed_window* current, const managed_window* other,
+                         std::string& out);
 
 // Fills `out` with the entries of `group`'s numbered members: each between two
 // spaces when `delimiter` is null (row form), else separated by it (column
@@ -20,12 +22,12 @@ void format_window_entry(const char* format, const struct group_member& member,
 // which stay untouched when `current` has no entry.
 void build_window_list_of(window_group& group, const managed_window* current,
                           const managed_window* other, const char* format, const char* delimiter,
-                          strbuf* out, int& highlight_start, int& highlight_end);
+                          std::string& out, int& highlight_start, int& highlight_end);
 
 // The same for the current group, its current window and the window `other`
-// would choose on the current screen. Does nothing without a buffer.
-void build_window_list(const char* format, const char* delimiter, strbuf* out, int& highlight_start,
-                       int& highlight_end);
+// would choose on the current screen.
+void build_window_list(const char* format, const char* delimiter, std::string& out,
+                       int& highlight_start, int& highlight_end);
 
 // Command handlers.
 cmd_result cmd_windows(bool interactive, const command_args& args);

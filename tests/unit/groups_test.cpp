@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/number.h"
 #include "core/state.h"
 #include "groups/group.h"
-#include "core/number.h"
 #include "windows/window.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST_F(Groups, MoveAWindowToTheLowestFreeNumberThere) {
     move_window_to_group(*target, mover);
     EXPECT_EQ(member_number(*target, mover), 2);
     EXPECT_TRUE(list_is_empty(home.numbered_members));
-    EXPECT_FALSE(number_pool_taken(*home.member_pool, 0)) << "its old number is free again";
+    EXPECT_FALSE(home.member_pool->taken.contains(0)) << "its old number is free again";
 
     // Into its own group: just the lowest free number there.
     unnumber_window_in_all_groups(x);

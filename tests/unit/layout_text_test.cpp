@@ -18,6 +18,13 @@ template <typename F> std::string diagnostics_of(F&& f) {
     return ::testing::internal::GetCapturedStdout();
 }
 
+// The text of a frame without a window, in the writer's promised format.
+std::string written(const frame& f) {
+    return format_alloc("(frame :number %d :x %d :y %d :width %d :height %d :window 0 "
+                        ":last-access %d :dedicated %d)",
+                        f.number, f.x, f.y, f.width, f.height, f.last_access, f.dedicated);
+}
+
 // Reads a text that must be a frame; the frame is freed on return.
 rect read_rect(const std::string& text, frame* out = nullptr) {
     frame* f = frame_from_text(text);
@@ -28,7 +35,7 @@ rect read_rect(const std::string& text, frame* out = nullptr) {
     if (out) {
         *out = *f;
     }
-    free_frame(f);
+    delete f;
     return r;
 }
 
@@ -51,9 +58,10 @@ TEST_F(layout_text, a_frame_and_its_window_survive_the_round_trip_while_the_wind
     f.window_number = w.number;
     f.last_access = 41;
     f.dedicated = 1;
-    const std::string text = frame_to_text(f);
+    std::string text = layout_to_text(wm.screens[0]);
     EXPECT_EQ(text, "(frame :number 9 :x 12 :y 34 :width 560 :height 780 :window 6291459 "
-                    ":last-access 41 :dedicated 1)");
+                    ":last-access 41 :dedicated 1),");
+    text.pop_back();
 
     frame back;
     EXPECT_EQ(read_rect(text, &back), rect_of(f));
@@ -116,7 +124,7 @@ TEST_F(layout_text, texts_that_are_not_frames) {
     for (const char* text : {"", "   ", "frame :x 1", "(frame) :x 1", "(frame\t:x\t1", "(frames"}) {
         frame* f = frame_from_text(text);
         EXPECT_EQ(f, nullptr) << "'" << text << "'";
-        free_frame(f);
+        delete f;
     }
 }
 
@@ -181,13 +189,13 @@ TEST_F(layout_text, unknown_slots_and_trailing_garbage_are_reported_and_the_fram
 TEST_F(layout_text, a_screen_writes_its_frames_in_list_order_each_followed_by_a_comma) {
     screen_info& s = wm.screens[0];
     frame& a = add_frame(0, 0, 1000, 700);
-    EXPECT_EQ(layout_to_text(s), frame_to_text(a) + ",");
+    EXPECT_EQ(layout_to_text(s), written(a) + ",");
 
     // List order, not number order.
     frame& b = add_frame(500, 0, 500, 700);
     a.width = 500;
     list_move_back(a.link, s.frame_list);
-    EXPECT_EQ(layout_to_text(s), frame_to_text(b) + "," + frame_to_text(a) + ",");
+    EXPECT_EQ(layout_to_text(s), written(b) + "," + written(a) + ",");
 }
 
 TEST_F(layout_text, layout_text_reads_back_in_text_order) {
@@ -226,14 +234,14 @@ TEST_F(layout_text, all_screens_form_carries_each_frames_screen_number) {
     use_screens({{640, 480}, {800, 600}});
     frame& a = add_frame(0, 0, 640, 480, 0);
     frame& b = add_frame(0, 0, 800, 600, 1);
-    EXPECT_EQ(screens_layout_text(), frame_to_text(a) + " 0," + frame_to_text(b) + " 1,");
+    EXPECT_EQ(screens_layout_text(), written(a) + " 0," + written(b) + " 1,");
 
     // Under Xinerama the head numbers count, not the X screen.
     wm.screens[1].x_screen = 0;
     wm.xinerama_active = true;
-    EXPECT_EQ(screens_layout_text(), frame_to_text(a) + " 0," + frame_to_text(b) + " 1,");
+    EXPECT_EQ(screens_layout_text(), written(a) + " 0," + written(b) + " 1,");
     wm.xinerama_active = false;
-    EXPECT_EQ(screens_layout_text(), frame_to_text(a) + " 0," + frame_to_text(b) + " 0,");
+    EXPECT_EQ(screens_layout_text(), written(a) + " 0," + written(b) + " 0,");
 
     // And the parser reads that form, reporting the screen numbers as unknown slots.
     list_link frames;

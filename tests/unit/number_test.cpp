@@ -20,7 +20,7 @@ TEST(NumberPool, GivesTheLowestFreeNumber) {
     number_pool* p = number_pool_new();
     EXPECT_EQ(request(*p, 3), (std::vector<int>{0, 1, 2}));
     number_pool_release(*p, 1);
-    EXPECT_FALSE(number_pool_taken(*p, 1));
+    EXPECT_FALSE(p->taken.contains(1));
     EXPECT_EQ(number_pool_request(*p), 1);
     EXPECT_EQ(number_pool_request(*p), 3);
     number_pool_release(*p, 0);
@@ -52,12 +52,12 @@ TEST(NumberPool, ReleasingANegativeNumberIsReportedAndHarmless) {
     request(p, 2);
     testing::internal::CaptureStdout();
     number_pool_release(p, -1);
-    number_pool_release(p, 7);  // not held: silent
+    number_pool_release(p, 7); // not held: silent
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("paneward:number:"), std::string::npos) << out;
     EXPECT_NE(out.find("Attempt to release -1!\n"), std::string::npos) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_TRUE(number_pool_taken(p, 0));
-    EXPECT_TRUE(number_pool_taken(p, 1));
+    EXPECT_TRUE(p.taken.contains(0));
+    EXPECT_TRUE(p.taken.contains(1));
     EXPECT_EQ(number_pool_request(p), 2);
 }

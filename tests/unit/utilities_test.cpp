@@ -1,4 +1,4 @@
-// Shared utilities: formatting, the text buffer, lists and the text helpers.
+// Shared utilities: formatting, lists and the text helpers.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,43 +14,6 @@ TEST(FormatAlloc, ExpandsFarBeyondTheFormatLength) {
     std::string out = format_alloc("%s", big.c_str());
     EXPECT_EQ(out, big);
     EXPECT_EQ(format_alloc("%d-%s", 42, "a"), "42-a");
-}
-
-TEST(Strbuf, GrowsToExactlyWhatItNeeds) {
-    strbuf* b = strbuf_new(0);
-    EXPECT_EQ(b->capacity, 1u);
-    strbuf_append(b, "");
-    EXPECT_EQ(b->length, 0u);
-    EXPECT_EQ(b->capacity, 1u);
-    strbuf_append(b, "a");
-    strbuf_append(b, "bc");
-    strbuf_append(b, "def");
-    EXPECT_STREQ(strbuf_text(b), "abcdef");
-    EXPECT_EQ(b->length, 6u);
-    EXPECT_EQ(b->capacity, 7u);
-    strbuf_clear(b);
-    EXPECT_STREQ(strbuf_text(b), "");
-    EXPECT_EQ(b->capacity, 7u);
-    strbuf_format(b, "%s=%d", "n", 12345);
-    EXPECT_STREQ(strbuf_text(b), "n=12345");
-    EXPECT_EQ(b->length, 7u);
-    strbuf_append_format(b, " %s", "more");
-    EXPECT_STREQ(strbuf_text(b), "n=12345 more");
-    strbuf_assign(b, "x");
-    EXPECT_STREQ(strbuf_text(b), "x");
-    strbuf_append_n(b, "yz!", 2);
-    EXPECT_STREQ(strbuf_text(b), "xyz");
-    strbuf_free(b);
-    strbuf_free(nullptr);
-}
-
-TEST(Strbuf, ReleaseHandsOverTheText) {
-    strbuf* b = strbuf_new(2);
-    strbuf_append(b, "abc");
-    char* text = strbuf_release(b);
-    EXPECT_STREQ(text, "abc");
-    std::free(text);
-    EXPECT_EQ(strbuf_release(nullptr), nullptr);
 }
 
 namespace {
@@ -117,11 +80,8 @@ TEST(StrncaseEqual, IsACaseInsensitivePrefixTest) {
         std::size_t n;
         bool equal;
     } cases[] = {
-        {"XTERM", "xtermina", 5, true},
-        {"xterm", "xt", 5, false},
-        {"abc", "xyz", 0, true},
-        {"abc", "abd", 2, true},
-        {"abc", "abd", 3, false},
+        {"XTERM", "xtermina", 5, true}, {"xterm", "xt", 5, false}, {"abc", "xyz", 0, true},
+        {"abc", "abd", 2, true},        {"abc", "abd", 3, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(strncase_equal(c.a, c.b, c.n), c.equal) << c.a << " / " << c.b << " / " << c.n;

@@ -18,14 +18,10 @@ namespace {
 // A group of plain records, linked the way the group code links them.
 class window_list : public ::testing::Test {
   protected:
-    void SetUp() override {
-        reset_state();
-        out_ = strbuf_new(0);
-    }
+    void SetUp() override { reset_state(); }
     void TearDown() override {
         for (auto& m : members_)
             list_unlink_reset(m->link);
-        strbuf_free(out_);
     }
 
     managed_window& add(int member_number, const char* title) {
@@ -45,9 +41,9 @@ class window_list : public ::testing::Test {
 
     std::string entry(const char* format, std::size_t i, const managed_window* current = nullptr,
                       const managed_window* other = nullptr) {
-        strbuf_clear(out_);
+        out_.clear();
         format_window_entry(format, member(i), current, other, out_);
-        return strbuf_text(out_);
+        return out_;
     }
 
     struct listing {
@@ -59,13 +55,13 @@ class window_list : public ::testing::Test {
         int start = -1;
         int end = -1;
         build_window_list_of(group_, current, other, "%n%s%t", delimiter, out_, start, end);
-        return {strbuf_text(out_), start, end};
+        return {out_, start, end};
     }
 
     window_group group_;
     std::vector<std::unique_ptr<managed_window>> windows_;
     std::vector<std::unique_ptr<struct group_member>> members_;
-    strbuf* out_ = nullptr;
+    std::string out_;
 };
 
 TEST_F(window_list, format_codes) {
@@ -202,7 +198,7 @@ TEST_F(window_list, an_empty_group_has_no_managed_windows) {
 
 TEST_F(window_list, the_buffer_is_cleared_first) {
     add(0, "a");
-    strbuf_assign(out_, "stale text");
+    out_ = "stale text";
     EXPECT_EQ(list("\n", nullptr, nullptr).text, "0-a");
 }
 
