@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/number.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
@@ -33,9 +34,9 @@
 #include "groups/group.h"
 #include "keys/keymaps.h"
 #include "language/hooks.h"
-#include "language/interpreter.h"
 #include "programs/programs.h"
 #include "remote/remote.h"
+#include "screens/screen.h"
 #include "selection/selection.h"
 #include "windows/manage.h"
 #include "windows/window.h"

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/state.h"
-#include "windows/winlist.h"
 
 namespace {
 
@@ -290,37 +289,6 @@ bool close_bar(screen_info& screen) {
     screen.bar_shown = 0;
     XUnmapWindow(wm.display, screen.bar_win);
     return true;
-}
-
-void redraw_window_list(screen_info& screen) {
-    if (screen.bar_shown != 1)
-        return;
-    std::string list;
-    int mark_start = 0;
-    int mark_end = 0;
-    build_window_list(wm.set.winfmt.c_str(),
-                      wm.set.winliststyle == winliststyle_row ? nullptr : "\n", list, mark_start,
-                      mark_end);
-    show_marked_text(list.c_str(), mark_start, mark_end);
-}
-
-bool show_list_bar(screen_info& screen) {
-    if (screen.bar_shown != 0) {
-        redraw_window_list(screen);
-        return false;
-    }
-    screen.bar_shown = 1;
-    XMapRaised(wm.display, screen.bar_win);
-    redraw_window_list(screen);
-    rearm_alarm();
-    return true;
-}
-
-void refresh_bar(screen_info& screen) {
-    if (screen.bar_shown == 2)
-        repeat_last_message();
-    else if (screen.bar_shown == 1)
-        redraw_window_list(screen);
 }
 
 void repeat_last_message() {

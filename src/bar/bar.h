@@ -3,9 +3,9 @@
 
 #include <functional>
 
+#include "core/command.h"
 #include "core/globals.h"
-#include "language/interpreter.h"
-#include "screens/screen.h"
+#include "core/state.h"
 
 // ---------------------------------------------------------------------------
 // Showing and hiding. Every text goes to the bar of the current screen.
@@ -17,15 +17,8 @@ void show_marked_text(const char* text, int mark_start, int mark_end);
 // printf-style; outside text must travel as an argument of "%s", never as the format.
 void show_marked_format(int mark_start, int mark_end, const char* format, ...) PW_PRINTF(3, 4);
 
-// Shows the window list on `screen`'s bar. False when the bar was already up
-// (the list is only redrawn then).
-bool show_list_bar(screen_info& screen);
 // Hides the bar; false when it was not shown.
 bool close_bar(screen_info& screen);
-// Redraws the window list while `screen`'s bar shows it.
-void redraw_window_list(screen_info& screen);
-// Redraws what `screen`'s bar shows: the last message again, or the window list.
-void refresh_bar(screen_info& screen);
 // Shows the last text again with its highlight; nothing before the first text.
 void repeat_last_message();
 // An alarm in `msgwait` seconds (none when it is 0 or less); clears alarm_pending.

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/state.h"
-#include "language/interpreter.h"
 
 std::vector<std::string> license_lines() {
     return {

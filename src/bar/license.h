@@ -1,7 +1,7 @@
 // The license text and where it is drawn.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 #include <string>
 #include <vector>

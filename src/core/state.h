@@ -225,6 +225,17 @@ struct wm_state {
 
 extern wm_state wm;
 
+// Screen lookups. The current screen is the one whose head number is the
+// current screen number (the first screen when none is).
+screen_info& current_screen();
+screen_info* screen_of_root(Window root);
+bool is_root_window(Window window);
+// One of the manager's own windows (bar, key, input, frame indicator, help):
+// on this screen, or under Xinerama on any head.
+bool is_manager_window(Window window, const screen_info& screen);
+// The screen an event on `root` belongs to: the current one under Xinerama.
+screen_info* screen_of_event_root(Window root);
+
 // The settings every run starts with.
 void set_initial_settings();
 

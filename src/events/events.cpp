@@ -17,10 +17,10 @@
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
 #include "remote/remote.h"
-#include "screens/screen.h"
 #include "selection/selection.h"
 #include "windows/manage.h"
 #include "windows/window.h"
+#include "windows/winlist.h"
 
 namespace {
 

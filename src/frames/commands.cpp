@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/command.h"
 #include "core/state.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
@@ -13,7 +14,6 @@
 #include "frames/split.h"
 #include "frames/undo.h"
 #include "keys/keyboard.h"
-#include "language/interpreter.h"
 #include "windows/manage.h"
 
 namespace {

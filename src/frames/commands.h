@@ -1,7 +1,7 @@
 // The layout commands: split, remove, resize, frame focus, dumps, restore and undo.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 // Command handlers.
 cmd_result cmd_curframe(bool interactive, const command_args& args);

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "keys/keyboard.h"
 #include "language/hooks.h"
-#include "language/interpreter.h"
 #include "windows/window.h"
+#include "windows/winlist.h"
 
 void make_frame_current(frame& f) {
     screen_info& old_screen = current_screen();

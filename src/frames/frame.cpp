@@ -1,6 +1,6 @@
 // Frame records: creation, copying, release, the access stamp, lookups and the text forms.
 #include "frames/frame.h"
-#include "screens/screen.h"
+#include "core/state.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/command.h"
 #include "core/globals.h"
 #include "core/number.h"
 #include "core/state.h"
-#include "language/interpreter.h"
 #include "windows/window.h"
 
 frame* create_frame(screen_info& screen) {
@@ -256,4 +256,34 @@ std::string screens_layout_text() {
         }
     }
     return text;
+}
+
+frame* screen_frame_by_number(screen_info& screen, int number) {
+    for (frame& f : each<frame>(screen.frame_list))
+        if (f.number == number)
+            return &f;
+    return nullptr;
+}
+
+list_link* copy_frame_set(screen_info& screen) {
+    list_link* set = new list_link;
+    for (frame& f : each<frame>(screen.frame_list))
+        list_insert_back(clone_frame(f)->link, *set);
+    return set;
+}
+
+void restore_frame_set(screen_info& screen, list_link* set) {
+    free_frame_list(screen.frame_list);
+    list_join(*set, screen.frame_list);
+    delete set;
+}
+
+void release_frame_numbers(screen_info& screen) {
+    for (frame& f : each<frame>(screen.frame_list))
+        number_pool_release(*screen.frame_numbers, f.number);
+}
+
+void free_frame_set(list_link* set) {
+    free_frame_list(*set);
+    delete set;
 }

@@ -65,10 +65,20 @@ int screen_frame_count(const screen_info& screen);
 frame* focused_frame();
 // The first frame with this number, screens in order, or null.
 frame* find_frame_by_number(int number);
+// The frame of this number on the screen, or null.
+frame* screen_frame_by_number(screen_info& screen, int number);
 
-// A new, unlinked frame read from frame text ("(frame :number %d :x %d ...
-// :dedicated %d)", the window given by its X id) (its number not taken from the
-// pool), or null when the text is not a frame.
+// Frame sets, used when a layout change must be undone as a whole: a copy of
+// the screen's frames, put back in place of the screen's frames, or dropped.
+list_link* copy_frame_set(screen_info& screen);
+void restore_frame_set(screen_info& screen, list_link* set);
+void free_frame_set(list_link* set);
+// Returns the numbers of all the screen's frames to the pool.
+void release_frame_numbers(screen_info& screen);
+
+// A new, unlinked frame read from frame text, or null when the text is not a
+// frame. Frame text is "(frame :number %d :x %d ... :dedicated %d)", the
+// window given by its X id; the number read is not taken from the pool.
 frame* frame_from_text(const std::string& text);
 // Every frame text of the screen, each followed by ",".
 std::string layout_to_text(screen_info& screen);

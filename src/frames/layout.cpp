@@ -4,15 +4,16 @@
 #include <X11/Xutil.h>
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/number.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "groups/group.h"
-#include "language/interpreter.h"
 #include "windows/manage.h"
 #include "windows/window.h"
+#include "windows/winlist.h"
 
 void init_screen_frames(screen_info& screen) {
     for (frame& f : each<frame>(screen.frame_list)) {

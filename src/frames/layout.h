@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screens/screen.h"
+#include "core/state.h"
 
 struct frame;
 struct managed_window;

@@ -17,6 +17,7 @@
 #include "groups/group.h"
 #include "windows/manage.h"
 #include "windows/window.h"
+#include "windows/winlist.h"
 
 namespace {
 

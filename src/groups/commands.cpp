@@ -2,10 +2,11 @@
 // groups, and moving the current window to another group.
 #include "groups/commands.h"
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/state.h"
 #include "frames/layout.h"
 #include "groups/group.h"
-#include "language/interpreter.h"
+#include "windows/winlist.h"
 
 namespace {
 

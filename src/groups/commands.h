@@ -1,7 +1,7 @@
 // The group commands: creating, selecting, cycling, merging and deleting
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 // Command handlers.
 cmd_result cmd_gdelete(bool interactive, const command_args& args);

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/number.h"
 #include "core/state.h"
 #include "language/hooks.h"
-#include "language/interpreter.h"
 #include "windows/window.h"
 
 namespace {

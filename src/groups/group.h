@@ -1,7 +1,7 @@
 // Groups: named, numbered sets of windows, each numbering its own members.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 #include <optional>
 #include <string>

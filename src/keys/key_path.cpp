@@ -6,14 +6,13 @@
 #include <string>
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/globals.h"
 #include "core/state.h"
 #include "frames/focus.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
 #include "language/hooks.h"
-#include "language/interpreter.h"
-#include "screens/screen.h"
 #include "windows/window.h"
 
 namespace {

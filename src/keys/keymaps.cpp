@@ -17,6 +17,7 @@
 #include "core/state.h"
 #include "frames/layout.h"
 #include "keys/keyboard.h"
+#include "language/interpreter.h"
 #include "windows/window.h"
 
 // ---------------------------------------------------------------------------

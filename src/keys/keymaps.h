@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/command.h"
 #include "core/list.h"
-#include "language/interpreter.h"
 
 struct bound_key {
     KeySym keysym = 0;

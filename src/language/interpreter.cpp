@@ -6,14 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 
-cmd_result make_result(bool success, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    cmd_result r{success, format_alloc_v(format, args)};
-    va_end(args);
-    return r;
-}
-
 // Aliases nested this deep are refused, so an alias that names itself ends.
 constexpr int max_alias_depth = 16;
 

@@ -5,9 +5,8 @@
 
 #include <cstring>
 
+#include "core/command.h"
 #include "core/state.h"
-#include "language/interpreter.h"
-#include "screens/screen.h"
 
 namespace {
 

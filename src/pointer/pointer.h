@@ -1,7 +1,7 @@
 // Pointer commands: banish, ratwarp, ratrelwarp, ratclick, rathold, and the warp flag.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 // Command handlers.
 cmd_result cmd_banish(bool interactive, const command_args& args);

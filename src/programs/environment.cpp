@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The process's working directory and environment: chdir, getenv, setenv, unsetenv.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 // Command handlers.
 cmd_result cmd_chdir(bool interactive, const command_args& args);

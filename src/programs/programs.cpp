@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/globals.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
@@ -24,7 +25,6 @@
 #include "frames/layout.h"
 #include "frames/undo.h"
 #include "keys/keymaps.h"
-#include "language/interpreter.h"
 #include "windows/manage.h"
 #include "windows/reconcile.h"
 #include "windows/window.h"

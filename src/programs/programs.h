@@ -2,7 +2,7 @@
 // reaping and reporting, switching to another manager and the temporary one.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 #include <sys/types.h>
 

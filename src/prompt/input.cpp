@@ -13,7 +13,7 @@
 #include "core/globals.h"
 #include "core/state.h"
 #include "keys/keyboard.h"
-#include "screens/screen.h"
+#include "language/interpreter.h"
 #include "selection/selection.h"
 
 const selection_access primary_selection_access = {set_selection_chars, get_selection_text};

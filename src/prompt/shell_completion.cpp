@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/command.h"
 #include "core/globals.h"
-#include "language/interpreter.h"
 
 std::string shell_quote(const std::string& text) {
     const std::string literal = text.substr(0, text.find('\0'));

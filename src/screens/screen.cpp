@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/command.h"
 #include "core/number.h"
 #include "core/state.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
-#include "language/interpreter.h"
 
 void query_xinerama() {
     wm.xinerama_active = false;
@@ -170,11 +170,7 @@ void create_screens(bool only_one, int screen_number) {
 void release_screen(screen_info& s) {
     Display* dpy = wm.display;
     XSelectInput(dpy, s.root_window, NoEventMask);
-    for (frame& f : each<frame>(s.frame_list)) {
-        list_unlink(f.link);
-        delete &f;
-    }
-    list_init(s.frame_list);
+    free_frame_list(s.frame_list);
     for (Window w : {s.bar_win, s.key_win, s.input_win, s.frame_indicator_win, s.help_win})
         if (w != None)
             XDestroyWindow(dpy, w);
@@ -187,82 +183,9 @@ void release_screen(screen_info& s) {
     s.display_env.clear();
 }
 
-screen_info& current_screen() {
-    for (int i = 0; i < wm.screen_count; ++i)
-        if (wm.screens[i].head_number == wm.current_screen_number)
-            return wm.screens[i];
-    return wm.screens[0];
-}
-
-screen_info* screen_of_root(Window root) {
-    for (int i = 0; i < wm.screen_count; ++i)
-        if (wm.screens[i].root_window == root)
-            return &wm.screens[i];
-    return nullptr;
-}
-
-bool is_root_window(Window window) {
-    return screen_of_root(window) != nullptr;
-}
-
-static bool is_own_window(Window w, const screen_info& s) {
-    return w == s.key_win || w == s.bar_win || w == s.input_win || w == s.frame_indicator_win ||
-           w == s.help_win;
-}
-
-bool is_manager_window(Window window, const screen_info& screen) {
-    if (!wm.xinerama_active)
-        return is_own_window(window, screen);
-    for (int i = 0; i < wm.screen_count; ++i)
-        if (is_own_window(window, wm.screens[i]))
-            return true;
-    return false;
-}
-
-screen_info* screen_of_event_root(Window root) {
-    return wm.xinerama_active ? &current_screen() : screen_of_root(root);
-}
-
-frame* screen_frame_by_number(screen_info& screen, int number) {
-    for (frame& f : each<frame>(screen.frame_list))
-        if (f.number == number)
-            return &f;
-    return nullptr;
-}
-
 std::string screen_dump(const screen_info& s) {
     return format_alloc("%d %d %d %d %d %d", wm.xinerama_active ? s.head_number : s.x_screen, s.x,
                         s.y, s.width, s.height, &s == &current_screen() ? 1 : 0);
-}
-
-list_link* copy_frame_set(screen_info& screen) {
-    list_link* set = new list_link;
-    for (frame& f : each<frame>(screen.frame_list))
-        list_insert_back(clone_frame(f)->link, *set);
-    return set;
-}
-
-void restore_frame_set(screen_info& screen, list_link* set) {
-    for (frame& f : each<frame>(screen.frame_list)) {
-        list_unlink(f.link);
-        delete &f;
-    }
-    list_init(screen.frame_list);
-    list_join(*set, screen.frame_list);
-    delete set;
-}
-
-void release_frame_numbers(screen_info& screen) {
-    for (frame& f : each<frame>(screen.frame_list))
-        number_pool_release(*screen.frame_numbers, f.number);
-}
-
-void free_frame_set(list_link* set) {
-    for (frame& f : each<frame>(*set)) {
-        list_unlink(f.link);
-        delete &f;
-    }
-    delete set;
 }
 
 // Switches to screen index `index` by making its current frame current.

@@ -8,11 +8,10 @@
 #include <chrono>
 #include <memory>
 
+#include "core/command.h"
 #include "core/globals.h"
 #include "core/state.h"
 #include "core/xprop.h"
-#include "language/interpreter.h"
-#include "screens/screen.h"
 
 namespace {
 

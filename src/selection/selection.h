@@ -2,7 +2,7 @@
 // fetching it from its owner, and answering other clients' requests for it.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 #include "core/state.h"
 

@@ -1,5 +1,6 @@
 // The settings: their table, the `set` command and every setter with its effect on screen.
 #include "settings/settings.h"
+#include "screens/screen.h"
 
 #include <X11/Xlib.h>
 
@@ -11,8 +12,10 @@
 #include "core/state.h"
 #include "frames/frame.h"
 #include "frames/undo.h"
+#include "language/interpreter.h"
 #include "windows/manage.h"
 #include "windows/window.h"
+#include "windows/winlist.h"
 
 namespace {
 

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/command.h"
 #include "core/state.h"
-#include "language/interpreter.h"
-#include "screens/screen.h"
 
 // A special setter takes the arguments `set` read for it. With none it reports
 // the current value as text; otherwise it checks, stores and applies the value.

@@ -14,9 +14,10 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
-#include "screens/screen.h"
+#include "language/interpreter.h"
 #include "windows/manage.h"
 #include "windows/window.h"
+#include "windows/winlist.h"
 
 namespace {
 

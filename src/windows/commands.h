@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 struct managed_window;
 struct window_group;

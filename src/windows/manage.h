@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/screen.h"
+#include "core/state.h"
 
 struct managed_window;
 

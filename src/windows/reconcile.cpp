@@ -2,6 +2,7 @@
 #include "windows/reconcile.h"
 
 #include "bar/bar.h"
+#include "core/command.h"
 #include "core/globals.h"
 #include "core/state.h"
 #include "frames/focus.h"
@@ -9,7 +10,6 @@
 #include "frames/layout.h"
 #include "frames/undo.h"
 #include "keys/keymaps.h"
-#include "language/interpreter.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 #include <X11/Xatom.h>

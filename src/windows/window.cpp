@@ -16,8 +16,8 @@
 #include "frames/layout.h"
 #include "groups/group.h"
 #include "language/hooks.h"
-#include "screens/screen.h"
 #include "windows/manage.h"
+#include "windows/winlist.h"
 
 namespace {
 

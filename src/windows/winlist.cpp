@@ -128,6 +128,37 @@ void build_window_list(const char* format, const char* delimiter, std::string& o
                          highlight_start, highlight_end);
 }
 
+void redraw_window_list(screen_info& screen) {
+    if (screen.bar_shown != 1)
+        return;
+    std::string list;
+    int mark_start = 0;
+    int mark_end = 0;
+    build_window_list(wm.set.winfmt.c_str(),
+                      wm.set.winliststyle == winliststyle_row ? nullptr : "\n", list, mark_start,
+                      mark_end);
+    show_marked_text(list.c_str(), mark_start, mark_end);
+}
+
+bool show_list_bar(screen_info& screen) {
+    if (screen.bar_shown != 0) {
+        redraw_window_list(screen);
+        return false;
+    }
+    screen.bar_shown = 1;
+    XMapRaised(wm.display, screen.bar_win);
+    redraw_window_list(screen);
+    rearm_alarm();
+    return true;
+}
+
+void refresh_bar(screen_info& screen) {
+    if (screen.bar_shown == 2)
+        repeat_last_message();
+    else if (screen.bar_shown == 1)
+        redraw_window_list(screen);
+}
+
 cmd_result cmd_windows(bool interactive, const command_args& args) {
     if (interactive) {
         screen_info& s = current_screen();
