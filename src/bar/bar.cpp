@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "core/xhelpers.h"
 
 namespace {
 
@@ -101,36 +102,13 @@ void invert_box(screen_info& s, const bar_box& box) {
 bar_origin bar_position(int gravity, const area& screen, int width, int height, int border) {
     const int free_x = screen.width - width - 2 * border;
     const int free_y = screen.height - height - 2 * border;
-    bar_origin o{screen.x, screen.y};
-    switch (gravity) {
-    case NorthGravity:
-    case CenterGravity:
-    case SouthGravity:
-        o.x += free_x / 2;
-        break;
-    case NorthEastGravity:
-    case EastGravity:
-    case SouthEastGravity:
-        o.x += free_x;
-        break;
-    default:
-        break;
-    }
-    switch (gravity) {
-    case WestGravity:
-    case CenterGravity:
-    case EastGravity:
-        o.y += free_y / 2;
-        break;
-    case SouthWestGravity:
-    case SouthGravity:
-    case SouthEastGravity:
-        o.y += free_y;
-        break;
-    default:
-        break;
-    }
-    return o;
+    // The room left free before the bar: none at the start of an axis (and
+    // for a gravity that is none of the nine), half in the middle, all at the end.
+    auto room_before = [](int free, int third) {
+        return third == 1 ? free / 2 : third == 2 ? free : 0;
+    };
+    return bar_origin{screen.x + room_before(free_x, gravity_column(gravity)),
+                      screen.y + room_before(free_y, gravity_row(gravity))};
 }
 
 static area screen_area(const screen_info& s) {

@@ -154,3 +154,13 @@ template <typename T> T* list_next_entry(T& entry, list_link& head) {
 template <typename T> T* list_prev_entry(T& entry, list_link& head) {
     return entry.link.prev == &head ? nullptr : entry_of<T, &T::link>(entry.link.prev);
 }
+
+// The same, but the list is a ring: after the last comes the first again.
+template <typename T> T& ring_next_entry(T& entry, list_link& head) {
+    T* next = list_next_entry(entry, head);
+    return next ? *next : *each<T>(head).first();
+}
+template <typename T> T& ring_prev_entry(T& entry, list_link& head) {
+    T* prev = list_prev_entry(entry, head);
+    return prev ? *prev : *each<T>(head).last();
+}

@@ -52,9 +52,7 @@ frame* next_frame(frame* f) {
     screen_info* s = find_frame_screen(*f);
     if (!s)
         return nullptr;
-    if (frame* n = list_next_entry(*f, s->frame_list))
-        return n;
-    return each<frame>(s->frame_list).first();
+    return &ring_next_entry(*f, s->frame_list);
 }
 
 frame* prev_frame(frame* f) {
@@ -63,9 +61,7 @@ frame* prev_frame(frame* f) {
     screen_info* s = find_frame_screen(*f);
     if (!s)
         return nullptr;
-    if (frame* p = list_prev_entry(*f, s->frame_list))
-        return p;
-    return each<frame>(s->frame_list).last();
+    return &ring_prev_entry(*f, s->frame_list);
 }
 
 namespace {

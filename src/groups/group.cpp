@@ -74,18 +74,14 @@ window_group* following_group() {
     window_group* g = wm.active_group;
     if (!g)
         return nullptr;
-    if (window_group* next = list_next_entry(*g, wm.all_groups))
-        return next;
-    return each<window_group>(wm.all_groups).first();
+    return &ring_next_entry(*g, wm.all_groups);
 }
 
 window_group* preceding_group() {
     window_group* g = wm.active_group;
     if (!g)
         return nullptr;
-    if (window_group* prev = list_prev_entry(*g, wm.all_groups))
-        return prev;
-    return each<window_group>(wm.all_groups).last();
+    return &ring_prev_entry(*g, wm.all_groups);
 }
 
 window_group* lookup_group_by_number(int number) {

@@ -93,29 +93,35 @@ std::optional<cmd_result> split_arguments(const std::string& text, std::vector<s
     return std::nullopt;
 }
 
-// Runs the command `entry` on the argument text (none when absent).
-static cmd_result run_command(const command_entry& entry, bool interactive,
-                              const std::optional<std::string>& argument_text) {
+std::optional<cmd_result> read_words_as_arguments(const std::string& text, const arg_spec* specs,
+                                                  int count, std::vector<std::string>& words,
+                                                  command_args& args) {
     int free_text_index = -1;
-    for (int i = 0; i < entry.arg_count; ++i)
-        if (is_free_text_kind(entry.specs[i].kind)) {
+    for (int i = 0; i < count; ++i)
+        if (is_free_text_kind(specs[i].kind)) {
             free_text_index = i;
             break;
         }
-
-    std::vector<std::string> words;
-    if (argument_text)
-        if (auto failure = split_arguments(*argument_text, words, free_text_index))
-            return *failure;
-
-    command_args args;
-    const std::size_t from_line = std::min(words.size(), static_cast<std::size_t>(entry.arg_count));
-    for (std::size_t i = 0; i < from_line; ++i) {
+    if (auto failure = split_arguments(text, words, free_text_index))
+        return failure;
+    const std::size_t readable = std::min(words.size(), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < readable; ++i) {
         command_arg arg;
-        if (auto early = read_argument(entry.specs[i], &words[i], arg))
-            return *early;
+        if (auto early = read_argument(specs[i], &words[i], arg))
+            return early;
         args.push_back(std::move(arg));
     }
+    return std::nullopt;
+}
+
+// Runs the command `entry` on the argument text (none when absent).
+static cmd_result run_command(const command_entry& entry, bool interactive,
+                              const std::optional<std::string>& argument_text) {
+    std::vector<std::string> words;
+    command_args args;
+    if (auto early = read_words_as_arguments(argument_text.value_or(""), entry.specs,
+                                             entry.arg_count, words, args))
+        return *early;
     if (interactive) {
         for (std::size_t i = args.size(); i < static_cast<std::size_t>(entry.min_interactive);
              ++i) {

@@ -42,6 +42,14 @@ void define_alias(const std::string& name, const std::string& command);
 int find_alias(const std::string& name);
 void release_aliases();
 
+// Cuts `text` into words by the argument kinds specs[0 .. count) (from the
+// first free-text kind on, the rest of the text is one word) and reads the
+// first `count` words, as far as there are any, into `args`. A result ends
+// the command early: a parse error, or an argument that was refused.
+std::optional<cmd_result> read_words_as_arguments(const std::string& text, const arg_spec* specs,
+                                                  int count, std::vector<std::string>& words,
+                                                  command_args& args);
+
 // Reads one argument from a word, or by prompting when the word is missing.
 // A result ends the command early; otherwise `out` holds the argument.
 std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string* word,

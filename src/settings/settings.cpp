@@ -341,24 +341,10 @@ cmd_result apply_setting(const setting& s, const command_args& args) {
 // Runs a setting's setter on the value text, read by the setting's own
 // list of argument kinds.
 cmd_result set_from_text(const setting& s, const std::string& value) {
-    int free_text_index = -1;
-    for (int i = 0; i < s.arg_count; ++i)
-        if (is_free_text_kind(s.specs[i].kind)) {
-            free_text_index = i;
-            break;
-        }
     std::vector<std::string> words;
-    if (auto failure = split_arguments(value, words, free_text_index))
-        return *failure;
-
     command_args args;
-    const std::size_t readable = std::min(words.size(), static_cast<std::size_t>(s.arg_count));
-    for (std::size_t i = 0; i < readable; ++i) {
-        command_arg arg;
-        if (auto early = read_argument(s.specs[i], &words[i], arg))
-            return *early;
-        args.push_back(std::move(arg));
-    }
+    if (auto early = read_words_as_arguments(value, s.specs, s.arg_count, words, args))
+        return *early;
     if (!args.empty() && static_cast<int>(args.size()) < s.arg_count)
         return make_result(false, "not enough arguments.");
     if (words.size() > static_cast<std::size_t>(s.arg_count))

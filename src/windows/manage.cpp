@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/number.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "core/xprop.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
@@ -144,42 +145,27 @@ window_geometry size_for_frame(bool transient, const XSizeHints& hints, window_g
 
 window_geometry place_in_frame(window_geometry g, const area& f, int gravity) {
     const long long b = g.border;
-    switch (gravity) {
-    case NorthWestGravity:
-    case WestGravity:
-    case SouthWestGravity:
+    // Each axis on its own; a gravity that is none of the nine leaves the place.
+    switch (gravity_column(gravity)) {
+    case 0:
         g.x = f.x;
         break;
-    case NorthGravity:
-    case CenterGravity:
-    case SouthGravity:
+    case 1:
         g.x = static_cast<int>(f.x + (f.width - 2 * b) / 2 - g.width / 2);
         break;
-    case NorthEastGravity:
-    case EastGravity:
-    case SouthEastGravity:
+    case 2:
         g.x = static_cast<int>(f.x + f.width - g.width - b);
         break;
-    default:
-        break;
     }
-    switch (gravity) {
-    case NorthWestGravity:
-    case NorthGravity:
-    case NorthEastGravity:
+    switch (gravity_row(gravity)) {
+    case 0:
         g.y = f.y;
         break;
-    case WestGravity:
-    case CenterGravity:
-    case EastGravity:
+    case 1:
         g.y = static_cast<int>(f.y + (f.height - 2 * b) / 2 - g.height / 2);
         break;
-    case SouthWestGravity:
-    case SouthGravity:
-    case SouthEastGravity:
+    case 2:
         g.y = static_cast<int>(f.y + f.height - g.height - b);
-        break;
-    default:
         break;
     }
     return g;
