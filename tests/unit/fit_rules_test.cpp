@@ -43,9 +43,9 @@ void PrintTo(const size_case& c, std::ostream* os) {
     *os << c.what;
 }
 
-class SizeRules : public ::testing::TestWithParam<size_case> {};
+class size_rules : public ::testing::TestWithParam<size_case> {};
 
-TEST_P(SizeRules, GiveTheExpectedSize) {
+TEST_P(size_rules, give_the_expected_size) {
     const size_case& c = GetParam();
     window_geometry g =
         size_for_frame(c.transient, c.hints, {5, 6, c.width, c.height, 0}, c.frame, c.border);
@@ -59,7 +59,7 @@ TEST_P(SizeRules, GiveTheExpectedSize) {
 const area frame_800x600{0, 0, 800, 600};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SizeRules,
+    cases, size_rules,
     ::testing::Values(size_case{"normal window fills the frame inside its border", false,
                                 no_hints(), 200, 100, frame_800x600, 1, 798, 598},
                       size_case{"normal window with increments rounds the change down",
@@ -151,9 +151,9 @@ void PrintTo(const place_case& c, std::ostream* os) {
     *os << c.what;
 }
 
-class PlaceRule : public ::testing::TestWithParam<place_case> {};
+class place_rule : public ::testing::TestWithParam<place_case> {};
 
-TEST_P(PlaceRule, PutsTheWindowByGravity) {
+TEST_P(place_rule, puts_the_window_by_gravity) {
     const place_case& c = GetParam();
     window_geometry g = place_in_frame({-7, -9, c.width, c.height, c.border}, c.frame, c.gravity);
     EXPECT_EQ(g.x, c.want_x);
@@ -163,7 +163,7 @@ TEST_P(PlaceRule, PutsTheWindowByGravity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaceRule,
+    cases, place_rule,
     ::testing::Values(place_case{"northwest at the frame's corner",
                                  NorthWestGravity,
                                  200,

@@ -1,4 +1,4 @@
-// Groups and their member numbers, without a server: records are made by hand.
+// groups and their member numbers, without a server: records are made by hand.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +12,7 @@
 
 namespace {
 
-class Groups : public ::testing::Test {
+class groups : public ::testing::Test {
   protected:
     void SetUp() override { setup_groups(); }
     void TearDown() override { destroy_all_groups(); }
@@ -39,7 +39,7 @@ class Groups : public ::testing::Test {
     std::vector<std::unique_ptr<managed_window>> windows_;
 };
 
-TEST_F(Groups, StartWithTheCurrentDefaultGroup) {
+TEST_F(groups, start_with_the_current_default_group) {
     ASSERT_NE(wm.active_group, nullptr);
     EXPECT_EQ(wm.active_group->number, 0);
     EXPECT_EQ(*wm.active_group->name, "default");
@@ -47,7 +47,7 @@ TEST_F(Groups, StartWithTheCurrentDefaultGroup) {
     EXPECT_EQ(format_group_list(false).text, "0*default");
 }
 
-TEST_F(Groups, NumberMembersByTheLowestFreeNumber) {
+TEST_F(groups, number_members_by_the_lowest_free_number) {
     window_group& g = *wm.active_group;
     managed_window& a = new_window();
     managed_window& b = new_window();
@@ -70,7 +70,7 @@ TEST_F(Groups, NumberMembersByTheLowestFreeNumber) {
     EXPECT_EQ(lookup_member(g.numbered_members, a), nullptr);
 }
 
-TEST_F(Groups, MembershipIsDecidedWhenTheRecordIsMade) {
+TEST_F(groups, membership_is_decided_when_the_record_is_made) {
     window_group& a = *wm.active_group;
     managed_window& w = new_window();
     window_group* b = append_new_group(std::string("b"));
@@ -80,7 +80,7 @@ TEST_F(Groups, MembershipIsDecidedWhenTheRecordIsMade) {
     EXPECT_EQ(lookup_member(b->numbered_members, w), nullptr);
 }
 
-TEST_F(Groups, MoveAWindowToTheLowestFreeNumberThere) {
+TEST_F(groups, move_a_window_to_the_lowest_free_number_there) {
     window_group& home = *wm.active_group;
     managed_window& mover = new_window();
     number_window_in_all_groups(mover);
@@ -106,7 +106,7 @@ TEST_F(Groups, MoveAWindowToTheLowestFreeNumberThere) {
     EXPECT_NE(lookup_member(target->withdrawn_members, x), nullptr);
 }
 
-TEST_F(Groups, MergeRenumbersIntoTheTargetAndLeavesTheSourceEmpty) {
+TEST_F(groups, merge_renumbers_into_the_target_and_leaves_the_source_empty) {
     window_group& target = *wm.active_group;
     managed_window& t0 = new_window();
     number_window_in_all_groups(t0);
@@ -131,7 +131,7 @@ TEST_F(Groups, MergeRenumbersIntoTheTargetAndLeavesTheSourceEmpty) {
     EXPECT_EQ(numbers(target), (std::vector<int>{0, 1, 2}));
 }
 
-TEST_F(Groups, RemoveOnlyEmptyGroups) {
+TEST_F(groups, remove_only_empty_groups) {
     window_group* work = append_new_group(std::string("work"));
     window_group* extra = append_new_group(std::string("extra"));
     EXPECT_EQ(work->number, 1);
@@ -146,7 +146,7 @@ TEST_F(Groups, RemoveOnlyEmptyGroups) {
     EXPECT_EQ(*wm.active_group->name, "again") << "the following group became current";
 }
 
-TEST_F(Groups, RemovingTheLastGroupLeavesANewDefault) {
+TEST_F(groups, removing_the_last_group_leaves_a_new_default) {
     window_group* only = wm.active_group;
     EXPECT_EQ(remove_group(*only), remove_outcome::deleted);
     ASSERT_NE(wm.active_group, nullptr);
@@ -155,7 +155,7 @@ TEST_F(Groups, RemovingTheLastGroupLeavesANewDefault) {
     EXPECT_EQ(list_count(wm.all_groups), 1u);
 }
 
-TEST_F(Groups, LookUpByNumberThenByNamePrefix) {
+TEST_F(groups, look_up_by_number_then_by_name_prefix) {
     append_new_group(std::string("work"));
     append_new_group(std::string("1st"));
     append_new_group(std::optional<std::string>()); // a group without a name
@@ -174,7 +174,7 @@ TEST_F(Groups, LookUpByNumberThenByNamePrefix) {
     EXPECT_EQ(lookup_group("1")->number, 2) << "no group 1: the name that begins with 1";
 }
 
-TEST_F(Groups, FollowingAndPrecedingWrapAround) {
+TEST_F(groups, following_and_preceding_wrap_around) {
     window_group* first = wm.active_group;
     window_group* second = append_new_group(std::string("b"));
     EXPECT_EQ(following_group(), second);
@@ -183,7 +183,7 @@ TEST_F(Groups, FollowingAndPrecedingWrapAround) {
     EXPECT_EQ(following_group(), first);
 }
 
-TEST_F(Groups, ListTheGroupsWithTheCurrentOneMarked) {
+TEST_F(groups, list_the_groups_with_the_current_one_marked) {
     append_new_group(std::string("work"));
     group_list_text column = format_group_list(false);
     EXPECT_EQ(column.text, "0*default\n1-work");

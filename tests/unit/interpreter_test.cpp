@@ -18,7 +18,7 @@ struct split_case {
     std::vector<std::string> words;
 };
 
-class Interpreter : public testing::Test {
+class interpreter_offline : public testing::Test {
   protected:
     void SetUp() override { reset_state(); }
     void TearDown() override { reset_state(); }
@@ -34,7 +34,7 @@ class Interpreter : public testing::Test {
 
 } // namespace
 
-TEST(SplitArguments, QuotingAndBackslashRules) {
+TEST(split_arguments, quoting_and_backslash_rules) {
     const split_case cases[] = {
         {"a b  c", -1, {"a", "b", "c"}},
         {" a", -1, {"", "a"}},
@@ -57,7 +57,7 @@ TEST(SplitArguments, QuotingAndBackslashRules) {
     }
 }
 
-TEST(SplitArguments, AQuoteInsideAWordIsAParseError) {
+TEST(split_arguments, a_quote_inside_a_word_is_a_parse_error) {
     std::vector<std::string> words;
     auto r = split_arguments("ab\"c d", words, -1);
     ASSERT_TRUE(r);
@@ -65,7 +65,7 @@ TEST(SplitArguments, AQuoteInsideAWordIsAParseError) {
     EXPECT_EQ(r->text, "parse error in 'ab\"c d'");
 }
 
-TEST_F(Interpreter, CommandWordsAndArgumentCounts) {
+TEST_F(interpreter_offline, command_words_and_argument_counts) {
     struct {
         const char* line;
         const char* result;
@@ -93,12 +93,12 @@ TEST_F(Interpreter, CommandWordsAndArgumentCounts) {
 
 // With no screen to show a prompt on, asking for a missing argument gives up:
 // the command ends quietly and its handler never runs.
-TEST_F(Interpreter, InteractiveMissingArgumentWithoutAScreenEndsQuietly) {
+TEST_F(interpreter_offline, interactive_missing_argument_without_a_screen_ends_quietly) {
     EXPECT_EQ(run("alias", true), "1");
     EXPECT_TRUE(wm.aliases.empty());
 }
 
-TEST_F(Interpreter, AliasesExpandWithTheirArguments) {
+TEST_F(interpreter_offline, aliases_expand_with_their_arguments) {
     EXPECT_EQ(run("alias lh listhook"), "1");
     EXPECT_EQ(run("lh quit"), "0 Nothing defined for quit ");
     EXPECT_EQ(run("alias lh listhook quit"), "1"); // replaces the first definition
@@ -108,7 +108,7 @@ TEST_F(Interpreter, AliasesExpandWithTheirArguments) {
     EXPECT_EQ(run("abort key"), "0 Nothing defined for key ");
 }
 
-TEST_F(Interpreter, AliasRecursionStopsAndResetsTheDepth) {
+TEST_F(interpreter_offline, alias_recursion_stops_and_resets_the_depth) {
     run("alias loop loop");
     EXPECT_EQ(run("loop"), "0command: alias recursion has exceeded maximum depth");
     EXPECT_EQ(wm.alias_depth, 0);
@@ -120,7 +120,7 @@ TEST_F(Interpreter, AliasRecursionStopsAndResetsTheDepth) {
     EXPECT_EQ(run("a0"), "0command: alias recursion has exceeded maximum depth");
 }
 
-TEST_F(Interpreter, UnaliasMovesTheLastAliasIntoTheGap) {
+TEST_F(interpreter_offline, unalias_moves_the_last_alias_into_the_gap) {
     run("alias a abort");
     run("alias b abort");
     run("alias c abort");
@@ -131,7 +131,7 @@ TEST_F(Interpreter, UnaliasMovesTheLastAliasIntoTheGap) {
     EXPECT_EQ(run("unalias a"), "1unalias: alias not found");
 }
 
-TEST_F(Interpreter, HooksKeepEachLineOnceAndRunPastFailures) {
+TEST_F(interpreter_offline, hooks_keep_each_line_once_and_run_past_failures) {
     EXPECT_EQ(run("addhook nosuch abort"), "0unknown hook 'nosuch'");
     EXPECT_EQ(run("listhook key"), "0 Nothing defined for key ");
     EXPECT_EQ(run("addhook key alias ran1 abort"), "1");
@@ -147,7 +147,7 @@ TEST_F(Interpreter, HooksKeepEachLineOnceAndRunPastFailures) {
     EXPECT_EQ(run("listhook key"), "1alias ran1 abort\nalias ran2 abort");
 }
 
-TEST_F(Interpreter, AHookDoesNotRunAgainFromInsideItself) {
+TEST_F(interpreter_offline, a_hook_does_not_run_again_from_inside_itself) {
     // The hook adds a line to a counter hook each time it runs; a self-trigger
     // would recurse without end.
     run("addhook switchwin addhook quit abort");
@@ -162,7 +162,7 @@ TEST_F(Interpreter, AHookDoesNotRunAgainFromInsideItself) {
     EXPECT_FALSE(h->running);
 }
 
-TEST_F(Interpreter, CommandFilesRunEveryLineButComments) {
+TEST_F(interpreter_offline, command_files_run_every_line_but_comments) {
     std::string long_command(5000, 'y');
     std::string text = "# alias commented abort\n"
                        "alias first abort\n"
@@ -185,12 +185,12 @@ TEST_F(Interpreter, CommandFilesRunEveryLineButComments) {
     EXPECT_EQ(wm.aliases[static_cast<std::size_t>(find_alias("long"))].command, long_command);
 }
 
-TEST_F(Interpreter, SourceReportsAMissingFile) {
+TEST_F(interpreter_offline, source_reports_a_missing_file) {
     EXPECT_EQ(run("source /nonexistent/file"),
               "0source: /nonexistent/file : No such file or directory");
 }
 
-TEST(Gravity, LongShortAndKeypadNames) {
+TEST(gravity, long_short_and_keypad_names) {
     struct {
         const char* word;
         int gravity;
@@ -202,7 +202,7 @@ TEST(Gravity, LongShortAndKeypadNames) {
     EXPECT_STREQ(gravity_short_name(9), "se");
 }
 
-TEST(DisplayEnv, ReplacesOrAddsTheScreenPart) {
+TEST(display_env, replaces_or_adds_the_screen_part) {
     struct {
         const char* name;
         int screen;
@@ -218,7 +218,7 @@ TEST(DisplayEnv, ReplacesOrAddsTheScreenPart) {
         EXPECT_EQ(display_env_for(c.name, c.screen), c.env) << c.name;
 }
 
-TEST(RemoteRequest, DecodesOnlyWellFormedRequests) {
+TEST(remote_request, decodes_only_well_formed_requests) {
     using namespace std::string_literals;
     auto ok = decode_remote_request("\x01sdump\0"s);
     ASSERT_TRUE(ok);

@@ -33,7 +33,7 @@ modifier_masks masks(unsigned meta, unsigned alt, unsigned super, unsigned hyper
     return {meta, alt, super, hyper, num, scroll};
 }
 
-TEST(ModifierMasks, FromTheModifierMapping) {
+TEST(modifier_masks, from_the_modifier_mapping) {
     const mask_case cases[] = {
         {"Alt only: Alt is Meta",
          {{XK_Alt_L, XK_Alt_R}, {XK_Num_Lock}, {}, {XK_Super_L}, {}},
@@ -64,7 +64,7 @@ TEST(ModifierMasks, FromTheModifierMapping) {
     }
 }
 
-class Translation : public testing::Test {
+class translation : public testing::Test {
   protected:
     void SetUp() override {
         wm.modifiers = masks(Mod1Mask, Mod3Mask, Mod4Mask, Mod5Mask, Mod2Mask, 0);
@@ -72,19 +72,19 @@ class Translation : public testing::Test {
     void TearDown() override { wm.modifiers = {}; }
 };
 
-TEST_F(Translation, XStateToProgramDropsLocks) {
+TEST_F(translation, x_state_to_program_drops_locks) {
     EXPECT_EQ(x_to_program_modifiers(ControlMask | LockMask | Mod2Mask), mod_control);
     EXPECT_EQ(x_to_program_modifiers(ShiftMask | Mod1Mask), mod_shift | mod_meta);
     EXPECT_EQ(x_to_program_modifiers(Mod3Mask | Mod4Mask | Mod5Mask),
               mod_alt | mod_super | mod_hyper);
 }
 
-TEST_F(Translation, EveryProgramModifierSetRoundTrips) {
+TEST_F(translation, every_program_modifier_set_round_trips) {
     for (unsigned mods = 0; mods < 64; ++mods)
         EXPECT_EQ(x_to_program_modifiers(program_to_x_modifiers(mods)), mods) << mods;
 }
 
-TEST(Keyboard, ModifierAndLockKeysNeverEndAKeyRead) {
+TEST(keyboard, modifier_and_lock_keys_never_end_a_key_read) {
     for (KeySym s : {XK_Shift_L, XK_Control_R, XK_Caps_Lock, XK_Shift_Lock, XK_Meta_L, XK_Alt_R,
                      XK_Super_L, XK_Hyper_R, XK_ISO_Lock, XK_ISO_Level3_Shift,
                      XK_ISO_Last_Group_Lock, XK_Mode_switch, XK_Num_Lock})
@@ -96,7 +96,7 @@ TEST(Keyboard, ModifierAndLockKeysNeverEndAKeyRead) {
 // ---------------------------------------------------------------------------
 // Key descriptions
 
-TEST(DescribeKey, PrefixesInAFixedOrder) {
+TEST(describe_key, prefixes_in_a_fixed_order) {
     EXPECT_EQ(describe_key(XK_t, mod_control), "C-t");
     EXPECT_EQ(describe_key(XK_Tab, mod_meta), "M-Tab");
     EXPECT_EQ(describe_key(XK_x, mod_meta | mod_control), "C-M-x");
@@ -121,7 +121,7 @@ struct keydesc_case {
     const char* failure; // expected message, or null
 };
 
-TEST(ParseKeydesc, Table) {
+TEST(parse_keydesc, table) {
     const keydesc_case cases[] = {
         {"C-t", XK_t, mod_control, nullptr},
         {"C-M-x", XK_x, mod_control | mod_meta, nullptr},
@@ -159,7 +159,7 @@ TEST(ParseKeydesc, Table) {
     }
 }
 
-TEST(ParseKeydesc, AKeysymWithoutAKeyIsUnknown) {
+TEST(parse_keydesc, a_keysym_without_a_key_is_unknown) {
     key_combo key;
     auto failure = parse_keydesc("C-Return", key, no_return_key);
     ASSERT_TRUE(failure.has_value());
@@ -167,14 +167,14 @@ TEST(ParseKeydesc, AKeysymWithoutAKeyIsUnknown) {
     EXPECT_FALSE(parse_keydesc("C-t", key, no_return_key).has_value());
 }
 
-TEST(ParseKeydesc, NoTextLeavesTheKey) {
+TEST(parse_keydesc, no_text_leaves_the_key) {
     key_combo key{XK_a, mod_meta};
     EXPECT_FALSE(parse_keydesc(nullptr, key, every_key_exists).has_value());
     EXPECT_EQ(key.sym, static_cast<KeySym>(XK_a));
     EXPECT_EQ(key.state, mod_meta);
 }
 
-TEST(ParseKeydesc, TheTextFormOfEveryDefaultKeyReadsBack) {
+TEST(parse_keydesc, the_text_form_of_every_default_key_reads_back) {
     for (const default_binding* d = default_bindings_begin(); d != default_bindings_end(); ++d) {
         const std::string text = describe_key(d->keysym, d->modifiers);
         key_combo key;
@@ -185,9 +185,9 @@ TEST(ParseKeydesc, TheTextFormOfEveryDefaultKeyReadsBack) {
 }
 
 // ---------------------------------------------------------------------------
-// Keymaps
+// keymaps
 
-class Keymaps : public testing::Test {
+class keymaps : public testing::Test {
   protected:
     void SetUp() override {
         free_all_keymaps();
@@ -226,7 +226,7 @@ class Keymaps : public testing::Test {
     }
 };
 
-TEST_F(Keymaps, DefaultsInTheirOrder) {
+TEST_F(keymaps, defaults_in_their_order) {
     std::vector<std::string> names = keymap_candidates("");
     EXPECT_EQ(names, (std::vector<std::string>{"top", "root"}));
     ASSERT_EQ(top().bindings.size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(Keymaps, DefaultsInTheirOrder) {
     EXPECT_EQ(describe_key(help_key->keysym, help_key->modifiers), "question");
 }
 
-TEST_F(Keymaps, DefinekeyOfABoundKeyReplacesItInPlace) {
+TEST_F(keymaps, definekey_of_a_bound_key_replaces_it_in_place) {
     const std::string before = help_text(root());
     auto r = cmd_definekey(false, {keymap_arg(root()), key_arg("n"), text_arg("echo hi")});
     EXPECT_TRUE(r.success);
@@ -271,7 +271,7 @@ TEST_F(Keymaps, DefinekeyOfABoundKeyReplacesItInPlace) {
     EXPECT_EQ(help_text(root()), expected + "\nC-M-z abort");
 }
 
-TEST_F(Keymaps, UndefinekeyRemovesTheFirstOfTwoIdenticalBindings) {
+TEST_F(keymaps, undefinekey_removes_the_first_of_two_identical_bindings) {
     add_binding(XK_n, 0, "second", root());
     auto r = cmd_undefinekey(false, {keymap_arg(root()), key_arg("n")});
     EXPECT_TRUE(r.success);
@@ -286,7 +286,7 @@ TEST_F(Keymaps, UndefinekeyRemovesTheFirstOfTwoIdenticalBindings) {
     EXPECT_EQ(again.text.value_or(""), "undefinekey: key 'n' is not bound");
 }
 
-TEST_F(Keymaps, EscapeMovesExactlyThePrefixBindings) {
+TEST_F(keymaps, escape_moves_exactly_the_prefix_bindings) {
     // A user binding of the old prefix in root stays where it is.
     replace_binding_command(*find_binding(XK_t, mod_control, root()), "echo mine");
     const std::string root_before = help_text(root());
@@ -300,7 +300,7 @@ TEST_F(Keymaps, EscapeMovesExactlyThePrefixBindings) {
     EXPECT_EQ(wm.prefix_modifiers, mod_control);
 }
 
-TEST_F(Keymaps, EscapeToAKeyWithoutModifiers) {
+TEST_F(keymaps, escape_to_a_key_without_modifiers) {
     cmd_escape(false, {key_arg("z")});
     EXPECT_EQ(help_text(top()), "z readkey root");
     EXPECT_EQ(command_of("z", root()), "other");
@@ -324,7 +324,7 @@ void make_chain(keymap& map, int length, const std::string& end = "abort") {
     add_binding(chain_key(length), mod_hyper, end, map);
 }
 
-TEST_F(Keymaps, ResolveLink) {
+TEST_F(keymaps, resolve_link) {
     EXPECT_EQ(resolve_link("C-t", 0, root()).value_or("none"), "other");
     EXPECT_EQ(resolve_link("C-q", 0, root()).value_or("none"), "none");
     add_binding(XK_q, mod_hyper, "link C-t", root());
@@ -335,7 +335,7 @@ TEST_F(Keymaps, ResolveLink) {
     EXPECT_EQ(resolve_link("C-S-a", 0, root()).value_or("none"), "none");
 }
 
-TEST_F(Keymaps, ResolveLinkStopsAtTheDepthLimit) {
+TEST_F(keymaps, resolve_link_stops_at_the_depth_limit) {
     make_chain(root(), 17);
     EXPECT_EQ(resolve_link("H-a", 0, root()).value_or("none"), "abort");
     free_all_keymaps();
@@ -344,7 +344,7 @@ TEST_F(Keymaps, ResolveLinkStopsAtTheDepthLimit) {
     EXPECT_EQ(resolve_link("H-a", 0, root()).value_or("none"), "link " + chain_text(18));
 }
 
-TEST_F(Keymaps, ALinkBackToItselfEnds) {
+TEST_F(keymaps, a_link_back_to_itself_ends) {
     add_binding(XK_x, mod_hyper, "link H-x", root());
     EXPECT_EQ(resolve_link("H-x", 0, root()).value_or("none"), "link H-x");
     auto r = run_command_line(false, "link H-x");
@@ -357,7 +357,7 @@ TEST_F(Keymaps, ALinkBackToItselfEnds) {
     EXPECT_TRUE(ok->success);
 }
 
-TEST_F(Keymaps, LinkRunsTheCommandAndPassesItsResult) {
+TEST_F(keymaps, link_runs_the_command_and_passes_its_result) {
     auto none = run_command_line(false, "link C-q");
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->success);
@@ -371,7 +371,7 @@ TEST_F(Keymaps, LinkRunsTheCommandAndPassesItsResult) {
     EXPECT_EQ(r->text.value_or(""), "unalias: alias not found");
 }
 
-TEST_F(Keymaps, NewkmapAndDelkmap) {
+TEST_F(keymaps, newkmap_and_delkmap) {
     EXPECT_TRUE(run_command_line(false, "newkmap extra")->success);
     auto dup = run_command_line(false, "newkmap extra");
     EXPECT_EQ(dup->text.value_or(""), "newkmap: keymap 'extra' already exists");
@@ -394,7 +394,7 @@ TEST_F(Keymaps, NewkmapAndDelkmap) {
 // ---------------------------------------------------------------------------
 // The drawn help
 
-TEST(HelpLayout, ColumnsFillDownThenRight) {
+TEST(help_layout, columns_fill_down_then_right) {
     // Rows of 10 from y 40; a row fits while it ends strictly above 100:
     // rows at 40, 50, 60, 70, 80 (ends 90) - five per column.
     const std::vector<int> keys{30, 50, 20, 10, 10, 40, 15};
@@ -411,7 +411,7 @@ TEST(HelpLayout, ColumnsFillDownThenRight) {
     EXPECT_EQ(pairs[1].command_x, 190 + 40 + 10);
 }
 
-TEST(HelpLayout, EdgeCases) {
+TEST(help_layout, edge_cases) {
     const std::vector<int> five(5, 10);
     EXPECT_EQ(help_layout(five, five, 10, 40, 100).size(), 1u) << "exactly one full column";
     const std::vector<int> six(6, 10);

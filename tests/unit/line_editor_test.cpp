@@ -67,7 +67,7 @@ struct edit_case {
     std::optional<std::string> selection; // what was killed, if anything
 };
 
-class LineEditor : public testing::TestWithParam<edit_case> {
+class line_editor : public testing::TestWithParam<edit_case> {
   protected:
     void SetUp() override {
         held_selection.reset();
@@ -75,7 +75,7 @@ class LineEditor : public testing::TestWithParam<edit_case> {
     }
 };
 
-TEST_P(LineEditor, KeysEditTheLine) {
+TEST_P(line_editor, keys_edit_the_line) {
     const edit_case& c = GetParam();
     prompt_line line = make_prompt_line("> ", c.initial, no_candidates, &test_selection);
     edit_result last = edit_result::nothing;
@@ -91,7 +91,7 @@ const key Left{XK_Left}, Right{XK_Right}, Home{XK_Home}, End{XK_End}, BackSpace{
     Delete{XK_Delete};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LineEditor,
+    cases, line_editor,
     testing::Values(
         edit_case{
             "return keeps the initial text", "Name: x", {{XK_Return}}, "Name: x", 7, "done", {}},
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(LineEditorBuffer, GrowsByTheInsertedLengthPlus100) {
+TEST(line_editor_buffer, grows_by_the_inserted_length_plus100) {
     prompt_line line = make_prompt_line(":", "abc", no_candidates, &test_selection);
     EXPECT_EQ(line.capacity, 103u);
     insert_text(line, std::string(99, 'x')); // 102 characters fit in 103 bytes
@@ -238,7 +238,7 @@ TEST(LineEditorBuffer, GrowsByTheInsertedLengthPlus100) {
     EXPECT_EQ(line.cursor, 103u);
 }
 
-TEST(LineEditorBuffer, YankStopsAtAZeroByte) {
+TEST(line_editor_buffer, yank_stops_at_a_zero_byte) {
     held_selection = std::string("ab\0cd", 5);
     prompt_line line = make_prompt_line(":", "", no_candidates, &test_selection);
     EXPECT_EQ(yank(line), edit_result::inserted);
@@ -246,9 +246,9 @@ TEST(LineEditorBuffer, YankStopsAtAZeroByte) {
 }
 
 // ---------------------------------------------------------------------------
-// Completion
+// completion
 
-class Completion : public testing::Test {
+class completion : public testing::Test {
   protected:
     void SetUp() override { reset_state(); }
     void TearDown() override { reset_state(); }
@@ -266,7 +266,7 @@ class Completion : public testing::Test {
 
 const key Tab{XK_Tab}, BackTab{XK_ISO_Left_Tab};
 
-TEST_F(Completion, TabCyclesThroughTheCommandsInListOrder) {
+TEST_F(completion, tab_cycles_through_the_commands_in_list_order) {
     prompt_line line = make_prompt_line(":", "", command_candidates, &test_selection);
     texts(line, typing("gn"));
     EXPECT_EQ(texts(line, {Tab, Tab, Tab, Tab}),
@@ -274,26 +274,26 @@ TEST_F(Completion, TabCyclesThroughTheCommandsInListOrder) {
     EXPECT_EQ(line.cursor, 6u);
 }
 
-TEST_F(Completion, BackwardTabStartsFromTheLast) {
+TEST_F(completion, backward_tab_starts_from_the_last) {
     prompt_line line = make_prompt_line(":", "", command_candidates, &test_selection);
     texts(line, typing("gn"));
     EXPECT_EQ(texts(line, {BackTab, BackTab, Tab}),
               (std::vector<std::string>{"gnew ", "gnewbg ", "gnew "}));
 }
 
-TEST_F(Completion, AliasesComeFirst) {
+TEST_F(completion, aliases_come_first) {
     define_alias("gnome", "echo hi");
     prompt_line line = make_prompt_line(":", "gn", command_candidates, &test_selection);
     EXPECT_EQ(texts(line, {Tab, Tab}), (std::vector<std::string>{"gnome ", "gnext "}));
 }
 
-TEST_F(Completion, MatchesWithoutCaseAndInsertsTheCandidateAsItIs) {
+TEST_F(completion, matches_without_case_and_inserts_the_candidate_as_it_is) {
     prompt_line line = make_prompt_line(":", "GNE", command_candidates, &test_selection);
     EXPECT_EQ(edit_line(line, XK_Tab, 0, ""), edit_result::completed);
     EXPECT_EQ(line.text, "gnext ");
 }
 
-TEST_F(Completion, TextAfterTheCursorStaysBehindTheCandidate) {
+TEST_F(completion, text_after_the_cursor_stays_behind_the_candidate) {
     prompt_line line = make_prompt_line(":", "echo hello", command_candidates, &test_selection);
     line.cursor = 2;
     edit_line(line, XK_Tab, 0, "");
@@ -301,14 +301,14 @@ TEST_F(Completion, TextAfterTheCursorStaysBehindTheCandidate) {
     EXPECT_EQ(line.cursor, 5u);
 }
 
-TEST_F(Completion, ASingleMatchOnlyFlashesTheSecondTime) {
+TEST_F(completion, a_single_match_only_flashes_the_second_time) {
     prompt_line line = make_prompt_line(":", "unali", command_candidates, &test_selection);
     EXPECT_EQ(edit_line(line, XK_Tab, 0, ""), edit_result::completed);
     EXPECT_EQ(edit_line(line, XK_Tab, 0, ""), edit_result::nothing);
     EXPECT_EQ(line.text, "unalias ");
 }
 
-TEST_F(Completion, NoMatchFlashes) {
+TEST_F(completion, no_match_flashes) {
     prompt_line line = make_prompt_line(":", "zzz", command_candidates, &test_selection);
     EXPECT_EQ(edit_line(line, XK_Tab, 0, ""), edit_result::nothing);
     EXPECT_EQ(line.text, "zzz");
@@ -323,7 +323,7 @@ std::vector<std::string> recording_source(const std::string& prefix) {
     return {"alpha", "Alps", "beta", "alto"};
 }
 
-TEST_F(Completion, AnEditStartsANewCycleFromTheTextBeforeTheCursor) {
+TEST_F(completion, an_edit_starts_a_new_cycle_from_the_text_before_the_cursor) {
     asked.clear();
     prompt_line line = make_prompt_line(">", "al", recording_source, &test_selection);
     EXPECT_EQ(texts(line, {Tab, Tab, Tab, Tab}),
@@ -348,7 +348,7 @@ bar_metrics fixed_metrics() {
     return m;
 }
 
-TEST(InputWindow, ANarrowTextGetsThePromptWidthPlusInputwidth) {
+TEST(input_window, a_narrow_text_gets_the_prompt_width_plus_inputwidth) {
     prompt_line line = make_prompt_line("Name: ", "x", no_candidates, &test_selection);
     input_layout l = layout_input_window(line, fixed_metrics(), 9, 12, 3, 200);
     EXPECT_EQ(l.width, 54 + 200);
@@ -360,7 +360,7 @@ TEST(InputWindow, ANarrowTextGetsThePromptWidthPlusInputwidth) {
     EXPECT_EQ(l.cursor, (bar_box{4 + 54 + 9, 2, 9, 15}));
 }
 
-TEST(InputWindow, AWideTextGrowsTheWindow) {
+TEST(input_window, a_wide_text_grows_the_window) {
     prompt_line line = make_prompt_line(":", std::string(40, 'a'), no_candidates, &test_selection);
     line.cursor = 3;
     input_layout l = layout_input_window(line, fixed_metrics(), 9, 12, 3, 200);
@@ -368,7 +368,7 @@ TEST(InputWindow, AWideTextGrowsTheWindow) {
     EXPECT_EQ(l.cursor, (bar_box{4 + 9 + 27, 2, 9, 15}));
 }
 
-TEST(InputWindow, AHugeTextStaysWithinTheProtocolsSizes) {
+TEST(input_window, a_huge_text_stays_within_the_protocols_sizes) {
     prompt_line line =
         make_prompt_line(":", std::string(100000, 'a'), no_candidates, &test_selection);
     input_layout l = layout_input_window(line, fixed_metrics(), 9, 12, 3, 200);
@@ -385,7 +385,7 @@ struct prompt_case {
     std::string initial;
 };
 
-TEST(PromptArgument, SplitsAfterTheFirstColon) {
+TEST(prompt_argument, splits_after_the_first_colon) {
     const prompt_case cases[] = {
         {std::nullopt, ":", ""}, {"Name: x", "Name:", " x"},
         {"Name", "Name", ""},    {"a:b:c", "a:", "b:c"},
@@ -401,7 +401,7 @@ TEST(PromptArgument, SplitsAfterTheFirstColon) {
 // ---------------------------------------------------------------------------
 // Shell completion
 
-TEST(ShellCompletion, QuotesThePrefixAsOneLiteralWord) {
+TEST(shell_completion, quotes_the_prefix_as_one_literal_word) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "''"},
         {"xte", "'xte'"},
@@ -414,7 +414,7 @@ TEST(ShellCompletion, QuotesThePrefixAsOneLiteralWord) {
 }
 
 // Hostile prefixes reach the listing as text: nothing they spell is run.
-TEST(ShellCompletion, APrefixNeverChangesTheCommand) {
+TEST(shell_completion, a_prefix_never_changes_the_command) {
     char dir_template[] = "/tmp/pw-shell-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string marker = std::string(dir_template) + "/ran";
@@ -432,7 +432,7 @@ TEST(ShellCompletion, APrefixNeverChangesTheCommand) {
     rmdir(dir_template);
 }
 
-TEST(ShellCompletion, ListsMatchingCommandsSortedWithASpace) {
+TEST(shell_completion, lists_matching_commands_sorted_with_a_space) {
     if (access("/bin/bash", X_OK) != 0 && access("/usr/bin/bash", X_OK) != 0)
         GTEST_SKIP() << "no bash";
     std::vector<std::string> names = shell_candidates("ech");

@@ -16,7 +16,7 @@ std::vector<int> request(number_pool& p, int n) {
 }
 } // namespace
 
-TEST(NumberPool, GivesTheLowestFreeNumber) {
+TEST(number_pool, gives_the_lowest_free_number) {
     number_pool* p = number_pool_new();
     EXPECT_EQ(request(*p, 3), (std::vector<int>{0, 1, 2}));
     number_pool_release(*p, 1);
@@ -29,14 +29,14 @@ TEST(NumberPool, GivesTheLowestFreeNumber) {
     number_pool_free(p);
 }
 
-TEST(NumberPool, AddReservesANumberOnce) {
+TEST(number_pool, add_reserves_a_number_once) {
     number_pool p;
     EXPECT_TRUE(number_pool_add(p, 5));
     EXPECT_FALSE(number_pool_add(p, 5));
     EXPECT_EQ(request(p, 6), (std::vector<int>{0, 1, 2, 3, 4, 6}));
 }
 
-TEST(NumberPool, ManyNumbersStayDense) {
+TEST(number_pool, many_numbers_stay_dense) {
     number_pool p;
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(number_pool_request(p), i);
@@ -47,7 +47,7 @@ TEST(NumberPool, ManyNumbersStayDense) {
     EXPECT_EQ(number_pool_request(p), 1000);
 }
 
-TEST(NumberPool, ReleasingANegativeNumberIsReportedAndHarmless) {
+TEST(number_pool, releasing_a_negative_number_is_reported_and_harmless) {
     number_pool p;
     request(p, 2);
     testing::internal::CaptureStdout();

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "language/interpreter.h"
 #include "bar/license.h"
-#include "programs/programs.h"
 #include "core/state.h"
+#include "language/interpreter.h"
+#include "programs/programs.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "selection/selection.h"
 #include "core/state.h"
+#include "selection/selection.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class selection_store_test : public ::testing::Test {
     void TearDown() override { clear_selection_store(); }
 };
 
-TEST_F(selection_store_test, SettersKeepTheTextAndTheCutBufferLength) {
+TEST_F(selection_store_test, setters_keep_the_text_and_the_cut_buffer_length) {
     const store_case cases[] = {
         {"text", false, "hello", 0, "hello", 5},
         {"empty text", false, "", 0, "", 0},
@@ -46,7 +46,7 @@ TEST_F(selection_store_test, SettersKeepTheTextAndTheCutBufferLength) {
     }
 }
 
-TEST_F(selection_store_test, ClearedStoreHoldsNothing) {
+TEST_F(selection_store_test, cleared_store_holds_nothing) {
     set_selection_text("gone soon");
     clear_selection_store();
     EXPECT_FALSE(wm.selection.text.has_value());

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "language/interpreter.h"
-#include "settings/settings.h"
 #include "core/state.h"
 #include "frame_fixture.h"
+#include "language/interpreter.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ std::string shown(const std::string& name) {
     return r.substr(1);
 }
 
-class Settings : public frame_fixture {};
+class set_command : public frame_fixture {};
 
 } // namespace
 
-TEST_F(Settings, SetAloneListsEverySettingLastRegisteredFirst) {
+TEST_F(set_command, set_alone_lists_every_setting_last_registered_first) {
     EXPECT_EQ(run("set"), "1"
                           "framesels: \n"
                           "winliststyle: column\n"
@@ -59,7 +59,7 @@ TEST_F(Settings, SetAloneListsEverySettingLastRegisteredFirst) {
     EXPECT_EQ(r->text, run("set").substr(1));
 }
 
-TEST_F(Settings, CandidatesAndLookupFollowTheSettingsList) {
+TEST_F(set_command, candidates_and_lookup_follow_the_settings_list) {
     const std::vector<std::string> names = setting_candidates("");
     ASSERT_EQ(names.size(), 19u);
     EXPECT_EQ(names.front(), "framesels");
@@ -82,7 +82,7 @@ struct change_case {
     const char* now;    // what it shows afterwards
 };
 
-TEST_F(Settings, ChangingAndRefusingValues) {
+TEST_F(set_command, changing_and_refusing_values) {
     const change_case cases[] = {
         // Numbers; the checks refuse and keep the old value.
         {"set resizeunit 25", "1", "resizeunit", "25"},
@@ -142,7 +142,7 @@ TEST_F(Settings, ChangingAndRefusingValues) {
     }
 }
 
-TEST_F(Settings, NamesThatAreNoSettingAndLinesThatAreNoValue) {
+TEST_F(set_command, names_that_are_no_setting_and_lines_that_are_no_value) {
     EXPECT_EQ(run("set nosuch"), "0unknown variable 'nosuch'");
     EXPECT_EQ(run("set nosuch 1"), "0unknown variable 'nosuch'");
     EXPECT_EQ(run("set Font"), "0unknown variable 'Font'");
@@ -157,7 +157,7 @@ TEST_F(Settings, NamesThatAreNoSettingAndLinesThatAreNoValue) {
     EXPECT_EQ(run("set wingravity up down"), "0bad gravity 'up'");
 }
 
-TEST_F(Settings, UnknownStoredValuesShowAsUnknown) {
+TEST_F(set_command, unknown_stored_values_show_as_unknown) {
     wm.set.wingravity = 0;
     wm.set.bargravity = 12;
     wm.set.winname = 7;
@@ -168,7 +168,7 @@ TEST_F(Settings, UnknownStoredValuesShowAsUnknown) {
     EXPECT_NE(all.find("\nwinname: unknown\n"), std::string::npos) << all;
 }
 
-TEST_F(Settings, MaxundosTrimsTheOldestSnapshots) {
+TEST_F(set_command, maxundos_trims_the_oldest_snapshots) {
     add_frame(0, 0, 1000, 700);
     for (int i = 0; i < 6; ++i)
         push_undo(wm.screens[0]);
@@ -190,7 +190,7 @@ struct repad_case {
     wide_box expected;
 };
 
-TEST(RepaddedFrame, EdgesOnTheOldPaddingFollowTheNewOne) {
+TEST(repadded_frame, edges_on_the_old_padding_follow_the_new_one) {
     const repad_case cases[] = {
         // The whole screen, then a margin on every side, then back.
         {{0, 0, 1000, 700}, {}, {10, 20, 30, 40}, {10, 20, 960, 640}},
@@ -212,7 +212,7 @@ TEST(RepaddedFrame, EdgesOnTheOldPaddingFollowTheNewOne) {
             << c.frame.x << "," << c.frame.y << " " << c.frame.width << "x" << c.frame.height;
 }
 
-TEST_F(Settings, PaddingReLaysTheFramesOfTheCurrentScreenOnly) {
+TEST_F(set_command, padding_re_lays_the_frames_of_the_current_screen_only) {
     use_screens({{1000, 700}, {800, 600}});
     frame& left = add_frame(0, 0, 500, 700);
     frame& right = add_frame(500, 0, 500, 700);
@@ -230,7 +230,7 @@ TEST_F(Settings, PaddingReLaysTheFramesOfTheCurrentScreenOnly) {
     EXPECT_EQ(rect_of(right), (rect{500, 0, 500, 700}));
 }
 
-TEST_F(Settings, PaddingOnAHeadAwayFromTheOriginComparesInTheHeadsOwnCoordinates) {
+TEST_F(set_command, padding_on_a_head_away_from_the_origin_compares_in_the_heads_own_coordinates) {
     use_screens({{1000, 700}, {800, 600}});
     wm.screens[1].x = 1000;
     wm.screens[1].y = 100;
@@ -245,7 +245,7 @@ TEST_F(Settings, PaddingOnAHeadAwayFromTheOriginComparesInTheHeadsOwnCoordinates
     EXPECT_EQ(rect_of(first), (rect{0, 0, 1000, 700}));
 }
 
-TEST_F(Settings, PaddingThatLeavesAFrameOrAScreenNoRoomIsRefused) {
+TEST_F(set_command, padding_that_leaves_a_frame_or_a_screen_no_room_is_refused) {
     use_screens({{1000, 700}, {800, 600}});
     frame& left = add_frame(0, 0, 500, 700);
     frame& right = add_frame(500, 0, 500, 700);

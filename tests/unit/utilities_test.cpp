@@ -9,7 +9,7 @@
 #include "core/globals.h"
 #include "core/list.h"
 
-TEST(FormatAlloc, ExpandsFarBeyondTheFormatLength) {
+TEST(format_alloc, expands_far_beyond_the_format_length) {
     std::string big(5000, 'x');
     std::string out = format_alloc("%s", big.c_str());
     EXPECT_EQ(out, big);
@@ -30,7 +30,7 @@ std::vector<int> values(list_link& head) {
 }
 } // namespace
 
-TEST(List, InsertMoveAndCount) {
+TEST(list, insert_move_and_count) {
     list_link head;
     item a{1, {}}, b{2, {}}, c{3, {}};
     EXPECT_TRUE(list_is_empty(head));
@@ -48,7 +48,7 @@ TEST(List, InsertMoveAndCount) {
     EXPECT_EQ(values(head), (std::vector<int>{2, 3}));
 }
 
-TEST(List, WalkSurvivesUnlinkingTheCurrentEntry) {
+TEST(list, walk_survives_unlinking_the_current_entry) {
     list_link head;
     std::vector<item> items(5);
     for (int i = 0; i < 5; ++i) {
@@ -61,7 +61,7 @@ TEST(List, WalkSurvivesUnlinkingTheCurrentEntry) {
     EXPECT_EQ(values(head), (std::vector<int>{1, 3}));
 }
 
-TEST(List, JoinKeepsOrderAndJoinResetEmptiesTheSource) {
+TEST(list, join_keeps_order_and_join_reset_empties_the_source) {
     list_link target, source, empty;
     item a{1, {}}, b{2, {}}, c{3, {}};
     list_insert_back(c.link, target);
@@ -74,7 +74,7 @@ TEST(List, JoinKeepsOrderAndJoinResetEmptiesTheSource) {
     EXPECT_EQ(values(target), (std::vector<int>{1, 2, 3}));
 }
 
-TEST(StrncaseEqual, IsACaseInsensitivePrefixTest) {
+TEST(strncase_equal, is_a_case_insensitive_prefix_test) {
     struct {
         const char *a, *b;
         std::size_t n;
@@ -87,7 +87,7 @@ TEST(StrncaseEqual, IsACaseInsensitivePrefixTest) {
         EXPECT_EQ(strncase_equal(c.a, c.b, c.n), c.equal) << c.a << " / " << c.b << " / " << c.n;
 }
 
-TEST(NextToken, SkipsDelimiterRunsAndEnds) {
+TEST(next_token, skips_delimiter_runs_and_ends) {
     char text[] = "  one,, two ";
     char* saved = nullptr;
     std::vector<std::string> tokens;
@@ -109,7 +109,7 @@ TEST(NextToken, SkipsDelimiterRunsAndEnds) {
     EXPECT_EQ(saved, nullptr);
 }
 
-TEST(ReportError, WritesThePrefixWithTheFileStem) {
+TEST(report_error, writes_the_prefix_with_the_file_stem) {
     testing::internal::CaptureStdout();
     report_error_at("src/windows/number.cpp", 12, "bad %s\n", "thing");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "paneward:number:12: error: bad thing\n");

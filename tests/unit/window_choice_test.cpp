@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "language/interpreter.h"
 #include "core/state.h"
 #include "frames/frame.h"
 #include "groups/group.h"
+#include "language/interpreter.h"
 #include "window_fixture.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 
 namespace {
 
-class WindowChoice : public window_fixture {
+class window_choice : public window_fixture {
   protected:
     // A window with this title.
     managed_window& add(const char* title, int focus_stamp = 0) {
@@ -26,7 +26,7 @@ class WindowChoice : public window_fixture {
     }
 };
 
-TEST_F(WindowChoice, DisplayNameFollowsWinnameWithTheUserTitleAsFallback) {
+TEST_F(window_choice, display_name_follows_winname_with_the_user_title_as_fallback) {
     managed_window& w = add("a title");
     w.res_name = "xterm";
     w.res_class = "XTerm";
@@ -44,7 +44,7 @@ TEST_F(WindowChoice, DisplayNameFollowsWinnameWithTheUserTitleAsFallback) {
     EXPECT_EQ(window_display_name(nullptr), nullptr);
 }
 
-TEST_F(WindowChoice, NamePrefixIgnoresCaseAndNeedsTheWholePrefix) {
+TEST_F(window_choice, name_prefix_ignores_case_and_needs_the_whole_prefix) {
     add("emacs");
     managed_window& xterm = add("XTerm");
     managed_window& lower = add("xterm");
@@ -55,7 +55,7 @@ TEST_F(WindowChoice, NamePrefixIgnoresCaseAndNeedsTheWholePrefix) {
     (void)lower;
 }
 
-TEST_F(WindowChoice, RecentHiddenWindowTakesTheGreatestStampAndTheLaterOnTies) {
+TEST_F(window_choice, recent_hidden_window_takes_the_greatest_stamp_and_the_later_on_ties) {
     managed_window& a = add("a");
     managed_window& b = add("b");
     EXPECT_EQ(recent_hidden_window(*wm.active_group, screen()), &b)
@@ -72,7 +72,7 @@ TEST_F(WindowChoice, RecentHiddenWindowTakesTheGreatestStampAndTheLaterOnTies) {
     EXPECT_EQ(recent_hidden_window(*wm.active_group, other), nullptr) << "another screen";
 }
 
-TEST_F(WindowChoice, NextAndPreviousHiddenWindowsWrapAndSkipShownOnes) {
+TEST_F(window_choice, next_and_previous_hidden_windows_wrap_and_skip_shown_ones) {
     managed_window& a = add("a");
     EXPECT_EQ(next_hidden_window(*wm.active_group, &a), nullptr) << "the only window";
     managed_window& b = add("b");
@@ -88,7 +88,7 @@ TEST_F(WindowChoice, NextAndPreviousHiddenWindowsWrapAndSkipShownOnes) {
     EXPECT_EQ(next_hidden_window(*wm.active_group, nullptr), &c) << "no window: the recent one";
 }
 
-TEST_F(WindowChoice, WindowAndGroupReadersResolveTheirWords) {
+TEST_F(window_choice, window_and_group_readers_resolve_their_words) {
     add("emacs");
     managed_window& xterm = add("xterm");
     auto read = [](arg_kind kind, const std::string& word, command_arg& out) {
@@ -132,7 +132,7 @@ TEST_F(WindowChoice, WindowAndGroupReadersResolveTheirWords) {
 
 } // namespace
 
-TEST(UnmanagedNames, AreKeptInOrderWithRepeats) {
+TEST(unmanaged_names, are_kept_in_order_with_repeats) {
     clear_unmanaged_names();
     EXPECT_EQ(list_unmanaged_names(), std::nullopt);
     add_unmanaged_name("a");

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "language/interpreter.h"
+#include "core/number.h"
 #include "core/state.h"
 #include "frames/frame.h"
 #include "groups/group.h"
+#include "language/interpreter.h"
 #include "window_fixture.h"
 #include "windows/commands.h"
 #include "windows/manage.h"
-#include "core/number.h"
 #include "windows/window.h"
 
 namespace {
 
 using classes = std::vector<std::optional<std::string>>;
 
-class WindowCommands : public window_fixture {
+class window_commands_offline : public window_fixture {
   protected:
     // A window of this resource class.
     managed_window& add(const std::optional<std::string>& res_class, int focus_stamp = 0) {
@@ -72,7 +72,7 @@ struct cycle_case {
     int expected; // index of the window gone to, -1 for none
 };
 
-TEST_F(WindowCommands, ClassCyclingWalksTheHiddenWindowsForTheFirstThatMatches) {
+TEST_F(window_commands_offline, class_cycling_walks_the_hidden_windows_for_the_first_that_matches) {
     const std::optional<std::string> none;
     const auto other = class_match::other_class;
     const auto same = class_match::same_class;
@@ -102,7 +102,7 @@ TEST_F(WindowCommands, ClassCyclingWalksTheHiddenWindowsForTheFirstThatMatches) 
     }
 }
 
-TEST_F(WindowCommands, ClassOtherChoosesTheMostRecentMatchingHiddenWindow) {
+TEST_F(window_commands_offline, class_other_chooses_the_most_recent_matching_hidden_window) {
     managed_window& current = add("XTerm", 9);
     add("Emacs", 1);
     add("XTerm", 3);
@@ -132,7 +132,7 @@ struct renumber_case {
     int next_free;                            // what the pool gives next
 };
 
-TEST_F(WindowCommands, RenumberingSwapsWithTheHolderOrFreesTheOldNumber) {
+TEST_F(window_commands_offline, renumbering_swaps_with_the_holder_or_frees_the_old_number) {
     const renumber_case cases[] = {
         {"0 on member 3 exchanges 0 and 3", 3, 0, {{3, 0}, {1, 1}, {2, 2}, {0, 3}}, 4},
         {"5 on member 3 frees 3", 3, 5, {{0, 0}, {1, 1}, {2, 2}, {3, 5}}, 3},
@@ -152,7 +152,7 @@ TEST_F(WindowCommands, RenumberingSwapsWithTheHolderOrFreesTheOldNumber) {
     }
 }
 
-TEST_F(WindowCommands, MemberNumbersFromDigitsStopAtTheLargestNumber) {
+TEST_F(window_commands_offline, member_numbers_from_digits_stop_at_the_largest_number) {
     const struct {
         const char* digits;
         std::optional<int> number;
@@ -172,7 +172,7 @@ TEST_F(WindowCommands, MemberNumbersFromDigitsStopAtTheLargestNumber) {
         EXPECT_FALSE(is_decimal_digits(text)) << text;
 }
 
-TEST_F(WindowCommands, InfoTextsNameTheMemberTheSizeAndTransience) {
+TEST_F(window_commands_offline, info_texts_name_the_member_the_size_and_transience) {
     managed_window& xterm = add("XTerm");
     xterm.width = 798;
     xterm.height = 598;
@@ -189,7 +189,7 @@ TEST_F(WindowCommands, InfoTextsNameTheMemberTheSizeAndTransience) {
     EXPECT_EQ(window_info_text(*elsewhere, dialog), "(200,100) (100% done) Transient");
 }
 
-TEST_F(WindowCommands, GravityNamesAreShortWithUnknownOutsideOneToNine) {
+TEST_F(window_commands_offline, gravity_names_are_short_with_unknown_outside_one_to_nine) {
     const char* const names[] = {"Unknown", "nw", "n", "ne", "w",      "c",
                                  "e",       "sw", "s", "se", "Unknown"};
     for (int g = 0; g <= 10; ++g)
@@ -200,7 +200,7 @@ TEST_F(WindowCommands, GravityNamesAreShortWithUnknownOutsideOneToNine) {
 
 // The commands that act on the current window, with none: what each gives,
 // and the argument checks of the table rows, all before any request to a client.
-TEST_F(WindowCommands, CommandsWithoutACurrentWindow) {
+TEST_F(window_commands_offline, commands_without_a_current_window) {
     const struct {
         const char* line;
         const char* result;
@@ -233,7 +233,7 @@ TEST_F(WindowCommands, CommandsWithoutACurrentWindow) {
         EXPECT_EQ(run(c.line), c.result) << c.line;
 }
 
-TEST_F(WindowCommands, SelectingAnEmptyTextDoesNothing) {
+TEST_F(window_commands_offline, selecting_an_empty_text_does_nothing) {
     add("XTerm");
     command_args args(1);
     args[0].kind = arg_kind::rest_of_line;
@@ -244,7 +244,7 @@ TEST_F(WindowCommands, SelectingAnEmptyTextDoesNothing) {
     EXPECT_EQ(frame_.window_number, -1);
 }
 
-TEST_F(WindowCommands, SelectingANameThatIsShownAlreadyLeavesEverythingAsItIs) {
+TEST_F(window_commands_offline, selecting_a_name_that_is_shown_already_leaves_everything_as_it_is) {
     add("XTerm");
     managed_window& shown = add("Emacs");
     show(shown);
@@ -253,7 +253,7 @@ TEST_F(WindowCommands, SelectingANameThatIsShownAlreadyLeavesEverythingAsItIs) {
     EXPECT_EQ(frame_.window_number, shown.number);
 }
 
-TEST_F(WindowCommands, UnmanagedNamesAreListedClearedAndAnEmptyNameIsNone) {
+TEST_F(window_commands_offline, unmanaged_names_are_listed_cleared_and_an_empty_name_is_none) {
     EXPECT_EQ(run("unmanage"), "1") << "no names: no text";
     EXPECT_EQ(run("unmanage two words"), "1");
     EXPECT_EQ(run("unmanage xclock"), "1");
@@ -272,7 +272,7 @@ TEST_F(WindowCommands, UnmanagedNamesAreListedClearedAndAnEmptyNameIsNone) {
     EXPECT_EQ(cmd_unmanage(true, {}).text, "unmanage: at least one argument required");
 }
 
-TEST_F(WindowCommands, NumberRenumbersTheCurrentOrTheNamedMember) {
+TEST_F(window_commands_offline, number_renumbers_the_current_or_the_named_member) {
     add("a");
     managed_window& b = add("b");
     add("c");

@@ -54,7 +54,7 @@ class group_commands : public window_test {
     std::vector<std::unique_ptr<test_window>> windows_;
 };
 
-TEST_F(group_commands, CreateSelectCycleAndDeleteGroups) {
+TEST_F(group_commands, create_select_cycle_and_delete_groups) {
     const step steps[] = {
         {"groups", ok("0*default"), ""},
         {"gnewbg work", no_text(), "0*default\n1-work"},
@@ -93,7 +93,7 @@ TEST_F(group_commands, CreateSelectCycleAndDeleteGroups) {
     run_steps(steps);
 }
 
-TEST_F(group_commands, MissingAndSurplusArguments) {
+TEST_F(group_commands, missing_and_surplus_arguments) {
     const step steps[] = {
         {"gnew", fail("not enough arguments."), "0*default"},
         {"gnewbg", fail("not enough arguments."), "0*default"},
@@ -115,7 +115,7 @@ TEST_F(group_commands, MissingAndSurplusArguments) {
 }
 
 // The hook runs when the current group changes, and only then.
-TEST_F(group_commands, SwitchHookRunsOnlyOnAChange) {
+TEST_F(group_commands, switch_hook_runs_only_on_a_change) {
     ASSERT_EQ(command("addhook switchgroup gnewbg hooked"), no_text());
     const step steps[] = {
         {"gnext", no_text(), "0*default"},
@@ -130,7 +130,7 @@ TEST_F(group_commands, SwitchHookRunsOnlyOnAChange) {
 }
 
 // A hook that deletes the group just made current leaves no dangling group behind.
-TEST_F(group_commands, SwitchHookDeletesTheNewGroup) {
+TEST_F(group_commands, switch_hook_deletes_the_new_group) {
     ASSERT_EQ(command("addhook switchgroup gdelete"), no_text());
     const step steps[] = {
         {"gnew gone", no_text(), "0*default"},
@@ -144,7 +144,7 @@ TEST_F(group_commands, SwitchHookDeletesTheNewGroup) {
 
 // The request window of `paneward -c` is override-redirect: it never joins
 // the current group, which stays empty and can be deleted.
-TEST_F(group_commands, ClientDeletesTheEmptyCurrentGroup) {
+TEST_F(group_commands, client_deletes_the_empty_current_group) {
     ASSERT_EQ(command("gnew work"), no_text());
     program_result r = client({"-c", "gdelete"});
     EXPECT_EQ(r.exit_code(), 0) << ::testing::PrintToString(r);
@@ -156,7 +156,7 @@ TEST_F(group_commands, ClientDeletesTheEmptyCurrentGroup) {
     EXPECT_EQ(command("groups"), ok("0*default"));
 }
 
-TEST_F(group_commands, MoveWindowsBetweenGroups) {
+TEST_F(group_commands, move_windows_between_groups) {
     // x and y join "other": membership is decided when a window is created.
     ASSERT_EQ(command("gnew other"), no_text());
     add("x");
@@ -197,7 +197,7 @@ TEST_F(group_commands, MoveWindowsBetweenGroups) {
 
 // A withdrawn window still belongs to its group: the group is not empty, and
 // merging carries the withdrawn member along.
-TEST_F(group_commands, WithdrawnWindowsKeepTheirGroup) {
+TEST_F(group_commands, withdrawn_windows_keep_their_group) {
     ASSERT_EQ(command("gnew other"), no_text());
     test_window& w = add("w");
     w.unmap();
@@ -217,7 +217,7 @@ TEST_F(group_commands, WithdrawnWindowsKeepTheirGroup) {
 }
 
 // Destroying windows after their group changed leaves no record behind.
-TEST_F(group_commands, DestroyedWindowsLeaveTheirGroupEmpty) {
+TEST_F(group_commands, destroyed_windows_leave_their_group_empty) {
     ASSERT_EQ(command("gnew other"), no_text());
     add("p");
     add("q");

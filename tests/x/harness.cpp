@@ -293,7 +293,7 @@ void process::signal_group(int sig) {
 int process::stop(milliseconds grace) {
     if (running()) {
         signal_group(SIGTERM);
-        signal_group(SIGCONT);  // a stopped process would not see the SIGTERM
+        signal_group(SIGCONT); // a stopped process would not see the SIGTERM
         if (!wait(grace)) {
             signal_group(SIGKILL);
             wait(5s);

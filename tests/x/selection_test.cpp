@@ -29,7 +29,7 @@ class selection : public x_test {
     }
 };
 
-TEST_F(selection, PutselThenGetselAndCutBuffer) {
+TEST_F(selection, putsel_then_getsel_and_cut_buffer) {
     // Texts that are format directives and spaces survive verbatim.
     for (const std::string text : {"hello", "two  words ", "%s%n%d", "x"}) {
         EXPECT_EQ(command("putsel " + text), no_text()) << text;
@@ -44,7 +44,7 @@ TEST_F(selection, PutselThenGetselAndCutBuffer) {
 
 // The manager's own text comes back without a conversion, even when the
 // server could not deliver one to it.
-TEST_F(selection, HeldTextNeedsNoServerRoundTrip) {
+TEST_F(selection, held_text_needs_no_server_round_trip) {
     ASSERT_EQ(command("putsel held"), no_text());
     // Cut buffer 0 changed behind the manager's back does not matter while it holds text.
     set_cut_buffer(dpy(), "other");
@@ -61,7 +61,7 @@ struct no_owner_case {
 };
 
 // With nobody owning PRIMARY the text comes from cut buffer 0, when it holds a string.
-TEST_F(selection, WithoutOwnerCutBufferZero) {
+TEST_F(selection, without_owner_cut_buffer_zero) {
     ASSERT_EQ(XGetSelectionOwner(dpy(), XA_PRIMARY), static_cast<Window>(None));
     const no_owner_case cases[] = {
         {"absent", false, "", 8, XA_STRING, no_text()},
@@ -90,7 +90,7 @@ struct owner_case {
 };
 
 // Another client owns PRIMARY and answers the manager's request in its own way.
-TEST_F(selection, FetchFromAnotherOwner) {
+TEST_F(selection, fetch_from_another_owner) {
     std::string big(100000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
@@ -125,7 +125,7 @@ TEST_F(selection, FetchFromAnotherOwner) {
 // Taking PRIMARY from the manager empties its store: getsel asks the new
 // owner, and once there is no owner, cut buffer 0 (which still holds the
 // manager's last text).
-TEST_F(selection, LosingTheSelection) {
+TEST_F(selection, losing_the_selection) {
     ASSERT_EQ(command("putsel mine"), no_text());
     {
         selection_client owner(dpy());
@@ -163,7 +163,7 @@ struct target_case {
 };
 
 // Other clients ask the manager for its selection.
-TEST_F(selection, AnswerRequestsForTheSelection) {
+TEST_F(selection, answer_requests_for_the_selection) {
     ASSERT_EQ(command("putsel served text"), no_text());
     selection_client requestor(dpy());
 
@@ -210,7 +210,7 @@ TEST_F(selection, AnswerRequestsForTheSelection) {
 
 // A long held text goes out whole, and a requestor of the oldest conventions
 // that names no property gets the text in the property named like the target.
-TEST_F(selection, AnswerWithLongTextAndWithoutProperty) {
+TEST_F(selection, answer_with_long_text_and_without_property) {
     std::string big(100000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>('A' + (i * 13 + i / 1000) % 26);
@@ -239,7 +239,7 @@ TEST_F(selection, AnswerWithLongTextAndWithoutProperty) {
 
 // An owner that never answers: getsel gives up after about ten seconds, with
 // nothing, and the requests that came meanwhile are served afterwards.
-TEST_F(selection, OwnerThatNeverAnswers) {
+TEST_F(selection, owner_that_never_answers) {
     selection_client owner(dpy());
     owner.how = answer::silent;
     ASSERT_TRUE(owner.own_primary());
