@@ -35,7 +35,7 @@
 #include "language/hooks.h"
 #include "language/interpreter.h"
 #include "programs/programs.h"
-#include "remote/remote.h"
+#include "remote/client.h"
 #include "selection/selection.h"
 #include "windows/manage.h"
 #include "windows/window.h"

@@ -16,7 +16,7 @@
 #include "keys/key_path.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
-#include "remote/remote.h"
+#include "remote/server.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
 #include "windows/manage.h"
