@@ -1,60 +1,95 @@
-// The client's end of the remote command channel: one `paneward -c` command.
+// The client's end of the remote command channel: `paneward -c` on XCB.
+//
+// Every round trip counts here: the client is started once per command.
+// After the connection's set-up it makes two before the manager's work (the
+// atoms, then the manager's selection owner) and one after it (the reply);
+// everything else travels with them.
 #include "remote/client.h"
-#include "screens/screen.h"
+#include "remote/names.h"
 
-#include <X11/Xatom.h>
-
-#include <poll.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include "core/state.h"
-#include "core/xprop.h"
+namespace {
 
-// The client ignores X errors, with one exception: a BadWindow on the request
-// that selects the manager window's events means that the manager went away
-// between our question for it and that request; no answer will come then.
-static unsigned long watch_serial = 0;
-static bool manager_vanished = false;
+// XCB replies and events are malloc'ed.
+struct free_deleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using xcb_ptr = std::unique_ptr<T, free_deleter>;
 
-static int note_x_error(Display*, XErrorEvent* e) {
-    if (watch_serial != 0 && e->serial == watch_serial)
-        manager_vanished = true;
-    return 0;
+struct channel_atoms {
+    xcb_atom_t command = XCB_ATOM_NONE;
+    xcb_atom_t request = XCB_ATOM_NONE;
+    xcb_atom_t result = XCB_ATOM_NONE;
+    xcb_atom_t selection = XCB_ATOM_NONE;
+};
+
+// The request window: it carries the command and receives the reply, and it
+// goes away with the connection whatever happens.
+xcb_window_t create_request_window(xcb_connection_t* c, const xcb_screen_t& screen) {
+    xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {0, 0, 1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen.root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                          XCB_CW_EVENT_MASK,
+                      values);
+    return window;
 }
 
-// The three channel atoms and the selection of the manager of `screen`, in
-// one round trip; the selection atom is that screen's.
-static Atom intern_client_atoms(Display* dpy, int screen) {
-    static int interned_for = -1;
-    static Atom selection = None;
-    if (interned_for == screen)
-        return selection;
-    std::string selection_name = manager_selection_name(screen);
-    char command_name[] = "PW_COMMAND";
-    char request_name[] = "PW_COMMAND_REQUEST";
-    char result_name[] = "PW_COMMAND_RESULT";
-    char* names[] = {command_name, request_name, result_name, selection_name.data()};
-    Atom atoms[4] = {None, None, None, None};
-    XInternAtoms(dpy, names, 4, False, atoms);
-    wm.pw_command = atoms[0];
-    wm.pw_command_request = atoms[1];
-    wm.pw_command_result = atoms[2];
-    selection = atoms[3];
-    interned_for = screen;
-    return selection;
+// The three channel atoms and the selection of the manager of the screen,
+// sent together and collected in one round trip.
+std::optional<channel_atoms> intern_channel_atoms(xcb_connection_t* c, int screen_number) {
+    const std::string selection = manager_selection_name(screen_number);
+    const char* names[] = {command_atom_name, request_atom_name, result_atom_name,
+                           selection.c_str()};
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] =
+            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[4] = {};
+    bool complete = true;
+    for (int i = 0; i < 4; ++i) {
+        xcb_ptr<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        if (r)
+            atoms[i] = r->atom;
+        else
+            complete = false;
+    }
+    if (!complete)
+        return std::nullopt;
+    return channel_atoms{atoms[0], atoms[1], atoms[2], atoms[3]};
 }
 
-static void print_reply(Window request) {
-    auto reply = read_whole_property(request, wm.pw_command_result, true, XA_STRING);
-    if (!reply || reply->type != XA_STRING || reply->format != 8 || reply->bytes.empty())
+// Prints the reply on the request window. The first read is long enough for
+// nearly every reply; only a longer one costs a second read for the rest.
+// The server deletes the property on the read that reaches its end.
+void print_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result) {
+    constexpr std::uint32_t first_units = 16384; // 64 KiB
+    xcb_ptr<xcb_get_property_reply_t> first(xcb_get_property_reply(
+        c, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, 0, first_units), nullptr));
+    if (!first || first->type != XCB_ATOM_STRING || first->format != 8)
         return;
-    const std::string& bytes = reply->bytes;
-    std::string text = bytes.substr(1);
+    std::string bytes(static_cast<const char*>(xcb_get_property_value(first.get())),
+                      static_cast<std::size_t>(xcb_get_property_value_length(first.get())));
+    if (first->bytes_after > 0) {
+        std::uint32_t rest = (first->bytes_after + 3) / 4;
+        xcb_ptr<xcb_get_property_reply_t> more(xcb_get_property_reply(
+            c, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, first_units, rest),
+            nullptr));
+        if (!more || more->type != XCB_ATOM_STRING || more->format != 8)
+            return;
+        bytes.append(static_cast<const char*>(xcb_get_property_value(more.get())),
+                     static_cast<std::size_t>(xcb_get_property_value_length(more.get())));
+    }
+    if (bytes.empty())
+        return;
     // The text ends at a zero byte, as the manager never sends one inside it.
+    std::string text = bytes.substr(1);
     text.resize(std::strlen(text.c_str()));
     std::FILE* out = bytes[0] == '1' ? stdout : stderr;
     std::fputs(text.c_str(), out);
@@ -62,95 +97,126 @@ static void print_reply(Window request) {
     std::fflush(out);
 }
 
-// Blocks on the connection until the reply to `request` arrives (true) or the
-// manager is known to be gone (false). Errors reach note_x_error while Xlib
-// reads, so the wait is on the connection itself rather than in XNextEvent,
-// which would go on blocking after an error that no event follows.
-static bool wait_for_reply(Window request, Window manager) {
-    Display* dpy = wm.display;
-    const int fd = ConnectionNumber(dpy);
+// Blocks until the reply to the request on `window` arrives (true) or the
+// manager is known to be gone (false): its window is destroyed, or it was
+// gone already, so that selecting its events failed (the error of the
+// request numbered `watch`), or the connection itself broke.
+bool wait_for_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result,
+                    xcb_window_t manager, unsigned int watch) {
     for (;;) {
-        // XPending reads what has arrived, running the error handler.
-        bool queued = XPending(dpy) > 0;
-        if (manager_vanished)
+        xcb_ptr<xcb_generic_event_t> e(xcb_wait_for_event(c));
+        if (!e)
             return false;
-        if (!queued) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, -1) < 0 && errno != EINTR)
+        switch (e->response_type & 0x7f) {
+        case 0:
+            if (reinterpret_cast<const xcb_generic_error_t*>(e.get())->full_sequence == watch)
                 return false;
-            continue;
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+            if (p->window == window && p->atom == result && p->state == XCB_PROPERTY_NEW_VALUE)
+                return true;
+            break;
         }
-        XEvent e;
-        XNextEvent(dpy, &e);
-        if (e.type == PropertyNotify && e.xproperty.window == request &&
-            e.xproperty.atom == wm.pw_command_result && e.xproperty.state == PropertyNewValue)
-            return true;
-        if (e.type == DestroyNotify && e.xdestroywindow.window == manager)
-            return false;
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(e.get())->window == manager)
+                return false;
+            break;
+        default:
+            break;
+        }
     }
 }
 
-// Every round trip counts here: `paneward -c` is started once per command.
-// After the display is open: one for the atoms (first command only), one for
-// the selection owner, the manager's own work, one to read the reply.
-bool send_remote_command(bool interactive, const std::string& command,
-                         std::optional<int> screen_number) {
-    Display* dpy = wm.display;
-    XSetErrorHandler(note_x_error);
-    int screen = screen_number.value_or(DefaultScreen(dpy));
-    if (screen < 0 || screen >= ScreenCount(dpy)) {
-        std::fprintf(stderr, "%d is an invalid screen for the display\n", screen);
-        return false;
+} // namespace
+
+std::optional<client_display> open_client_display(const std::optional<std::string>& display_name,
+                                                  std::optional<int> screen_number) {
+    client_display d;
+    // An empty name means $DISPLAY, as for every X client.
+    const char* name = display_name && !display_name->empty() ? display_name->c_str() : nullptr;
+    int preferred = 0;
+    d.connection = xcb_connect(name, &preferred);
+    if (xcb_connection_has_error(d.connection)) {
+        std::fputs("Can't open display\n", stderr);
+        return std::nullopt;
     }
-    Window root = RootWindow(dpy, screen);
-    Atom selection = intern_client_atoms(dpy, screen);
-
-    // The request window and its command need no answer: they travel with the
-    // question for the manager. Nothing is queued before a manager is known,
-    // and the window goes away with us whatever happens.
-    XSetWindowAttributes attrs;
-    attrs.override_redirect = True;
-    attrs.border_pixel = 0;
-    attrs.background_pixel = 0;
-    attrs.event_mask = PropertyChangeMask;
-    Window request =
-        XCreateWindow(dpy, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWOverrideRedirect | CWBorderPixel | CWBackPixel | CWEventMask, &attrs);
-    std::string text;
-    text += static_cast<char>(interactive ? 1 : 0);
-    text += command;
-    XChangeProperty(dpy, request, wm.pw_command, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.c_str()),
-                    static_cast<int>(text.size() + 1));
-
-    // Without a manager nothing would ever answer: fail at once.
-    Window manager = XGetSelectionOwner(dpy, selection);
-    if (manager == None) {
-        XDestroyWindow(dpy, request);
-        std::fprintf(stderr, "paneward: no paneward manager is running on display %s, screen %d\n",
-                     DisplayString(dpy), screen);
-        return false;
+    if (!name)
+        name = std::getenv("DISPLAY");
+    d.name = name ? name : "";
+    d.screen_number = screen_number.value_or(preferred);
+    const xcb_setup_t* setup = xcb_get_setup(d.connection);
+    int n = 0;
+    for (xcb_screen_iterator_t i = xcb_setup_roots_iterator(setup); i.rem; xcb_screen_next(&i))
+        if (n++ == d.screen_number)
+            d.screen = i.data;
+    if (!d.screen) {
+        std::fprintf(stderr, "%d is an invalid screen for the display\n", d.screen_number);
+        return std::nullopt;
     }
+    return d;
+}
 
-    // Watch the manager's window, so that a manager that dies does not leave
-    // us waiting, and queue the request in the same flush. A window that has
-    // gone already makes the selection fail (note_x_error); one that goes
-    // later sends DestroyNotify.
-    manager_vanished = false;
-    watch_serial = NextRequest(dpy);
-    XSelectInput(dpy, manager, StructureNotifyMask);
-    std::uint32_t id = static_cast<std::uint32_t>(request);
-    XChangeProperty(dpy, root, wm.pw_command_request, XA_WINDOW, 8, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&id), 4);
+int run_remote_commands(client_display& display, bool interactive,
+                        const std::vector<std::string>& commands) {
+    xcb_connection_t* c = display.connection;
+    const xcb_screen_t& screen = *display.screen;
+    // The first request window needs no atom: it travels with their questions.
+    xcb_window_t window = create_request_window(c, screen);
+    std::optional<channel_atoms> atoms = intern_channel_atoms(c, display.screen_number);
+    if (!atoms) {
+        std::fprintf(stderr, "paneward: lost the connection to display %s\n", display.name.c_str());
+        return 1;
+    }
+    bool first = true;
+    for (const std::string& command : commands) {
+        if (!first)
+            window = create_request_window(c, screen);
+        first = false;
 
-    bool answered = wait_for_reply(request, manager);
-    watch_serial = 0;
-    if (answered)
-        print_reply(request);
-    else
-        std::fputs("paneward: the window manager went away before answering\n", stderr);
-    // Sent with the next command's requests, or dropped unsent at exit, when
-    // the server destroys the window anyway.
-    XDestroyWindow(dpy, request);
-    return answered;
+        // The command needs no answer: it travels with the question for the
+        // manager. Nothing is queued before a manager is known.
+        std::string text;
+        text += static_cast<char>(interactive ? 1 : 0);
+        text += command;
+        text += '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms->command, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(text.size()), text.data());
+        xcb_ptr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, atoms->selection), nullptr));
+        // Without a manager nothing would ever answer: fail at once.
+        xcb_window_t manager = XCB_WINDOW_NONE;
+        if (owner)
+            manager = owner->owner;
+        if (manager == XCB_WINDOW_NONE) {
+            std::fprintf(stderr,
+                         "paneward: no paneward manager is running on display %s, screen %d\n",
+                         display.name.c_str(), display.screen_number);
+            return 1;
+        }
+
+        // Watch the manager's window, so that a manager that dies does not
+        // leave us waiting, and queue the request in the same flush. A window
+        // that has gone already makes the selection fail; one that goes
+        // later sends DestroyNotify.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        unsigned int watch =
+            xcb_change_window_attributes(c, manager, XCB_CW_EVENT_MASK, &mask).sequence;
+        const std::uint32_t id = window;
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, screen.root, atoms->request, XCB_ATOM_WINDOW,
+                            8, 4, &id);
+        xcb_flush(c);
+
+        bool answered = wait_for_reply(c, window, atoms->result, manager, watch);
+        if (answered)
+            print_reply(c, window, atoms->result);
+        else
+            std::fputs("paneward: the window manager went away before answering\n", stderr);
+        // Sent with the next command's requests, or dropped unsent at exit,
+        // when the server destroys the window anyway.
+        xcb_destroy_window(c, window);
+        if (!answered)
+            return 1;
+    }
+    return 0;
 }

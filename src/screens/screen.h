@@ -41,9 +41,6 @@ void restore_frame_set(screen_info& screen, list_link* set);
 void release_frame_numbers(screen_info& screen);
 void free_frame_set(list_link* set);
 
-// The selection that tells a client that a manager runs on an X screen.
-std::string manager_selection_name(int x_screen);
-
 // Command handlers.
 cmd_result cmd_nextscreen(bool interactive, const command_args& args);
 cmd_result cmd_prevscreen(bool interactive, const command_args& args);
