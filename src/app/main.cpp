@@ -228,8 +228,13 @@ void drain_wake_pipe() {
     const int x_fd = ConnectionNumber(wm.display);
     for (;;) {
         process_signal_counters();
-        XFlush(wm.display);
-        bool ready = XPending(wm.display) > 0;
+        // XPending sends what is buffered before it reads; with events
+        // already queued, only the sending is needed.
+        bool ready = XQLength(wm.display) > 0;
+        if (ready)
+            XFlush(wm.display);
+        else
+            ready = XPending(wm.display) > 0;
         if (!ready) {
             // Block until the server sends something or a signal arrives: an
             // idle manager uses no CPU.

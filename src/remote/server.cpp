@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "core/xprop.h"
 #include "language/interpreter.h"
 
@@ -23,9 +24,13 @@ static void send_reply(Window request, const std::optional<cmd_result>& result) 
     std::string reply;
     if (result && result->text)
         reply = (result->success ? "1" : "0") + *result->text;
-    XChangeProperty(wm.display, request, wm.pw_command_result, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(reply.data()),
-                    static_cast<int>(reply.size()));
+    // The client learns of the reply from its own PropertyNotify; the
+    // manager has nothing to wait for after it.
+    send_unawaited([&] {
+        XChangeProperty(wm.display, request, wm.pw_command_result, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(reply.data()),
+                        static_cast<int>(reply.size()));
+    });
 }
 
 // Runs the command of one request window and answers it. A window that went
