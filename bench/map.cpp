@@ -6,8 +6,8 @@
 // manager maps and focuses it; the floor is the same run on a server without
 // a manager, where the client maps and focuses each window itself. Reported:
 // the median time per window around the 10th, 100th and 1000th window, the
-// total, and the manager's CPU time (/proc/<pid>/stat) and peak resident set
-// (VmHWM) at the end of the run.
+// total, the X server's CPU time over the mapping (/proc/<pid>/stat), and the
+// manager's CPU time and peak resident set (VmHWM) at the end of the run.
 //
 // Usage: bench_map [--windows N] [--runs N] [--check] [--paneward PATH | PATH]
 #include <X11/Xlib.h>
@@ -35,7 +35,11 @@ constexpr int sample_width = 10; // windows per reported median
 constexpr double total_target_s = 1.0;
 constexpr double growth_target = 1.5;
 constexpr double cpu_target_s = 0.5;
-constexpr double rss_target_mib = 5.0;
+constexpr double rss_target_mib = 3.5;
+// Against the floor of the same run: the time per window at the last one,
+// and the X server's CPU time for all the maps.
+constexpr double last_window_target = 2.0;
+constexpr double server_cpu_target = 1.5;
 
 // The last step of the manager's start-up gives the focus to its key window;
 // until then the focus stays with the pointer root.
@@ -72,6 +76,7 @@ bool wait_window_event(Display* d, Window w, int type, clock_type::time_point de
 struct run_result {
     std::vector<double> per_window_ms;
     double total_s = 0;
+    double server_cpu_s = 0; // the X server's, from the first window to the last
     double cpu_s = 0;
     double rss_mib = 0;
 };
@@ -91,6 +96,17 @@ double cpu_seconds(pid_t pid) {
         values[i] = std::atol(field.c_str());
     // Fields 3.. follow the name; utime and stime are fields 14 and 15.
     return static_cast<double>(values[11] + values[12]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The time a process has run on a CPU, in seconds, to the nanosecond where
+// the kernel keeps /proc/<pid>/schedstat (clock ticks of 10 ms are too coarse
+// for the server's share of a run); from the clock ticks otherwise.
+double precise_cpu_seconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ns = 0;
+    if (f >> ns && ns > 0)
+        return static_cast<double>(ns) / 1e9;
+    return cpu_seconds(pid);
 }
 
 double peak_rss_mib(pid_t pid) {
@@ -115,6 +131,8 @@ run_result run(const std::string& paneward, int windows, bool managed) {
 
     run_result r;
     r.per_window_ms.reserve(static_cast<std::size_t>(windows));
+    XSync(d, False);
+    const double server_cpu_before = precise_cpu_seconds(xvfb_pid);
     auto start = clock_type::now();
     for (int i = 0; i < windows; ++i) {
         auto t0 = clock_type::now();
@@ -137,6 +155,11 @@ run_result run(const std::string& paneward, int windows, bool managed) {
         r.per_window_ms.push_back(ms_between(t0, clock_type::now()));
     }
     r.total_s = ms_between(start, clock_type::now()) / 1000.0;
+    // With a manager the last window's map is answered before its focus
+    // (which comes from the manager's own requests); the server has done
+    // the work of the run once it answers this client.
+    XSync(d, False);
+    r.server_cpu_s = precise_cpu_seconds(xvfb_pid) - server_cpu_before;
     if (managed) {
         check_manager_alive("during the run");
         r.cpu_s = cpu_seconds(manager_pid);
@@ -226,7 +249,11 @@ int main(int argc, char** argv) {
     auto rss = [](const run_result& r) { return r.rss_mib; };
     double floor_total = median_of(floor_runs, total);
     double managed_total = median_of(managed_runs, total);
+    auto server_cpu = [](const run_result& r) { return r.server_cpu_s; };
+    double floor_server = median_of(floor_runs, server_cpu);
+    double managed_server = median_of(managed_runs, server_cpu);
     std::printf("  %-26s %14.3f %14.3f\n", "total s", floor_total, managed_total);
+    std::printf("  %-26s %14.3f %14.3f\n", "X server CPU s", floor_server, managed_server);
     std::printf("  %-26s %14s %14.3f\n", "manager CPU s", "-", median_of(managed_runs, cpu));
     std::printf("  %-26s %14s %14.2f\n\n", "manager peak RSS MiB", "-",
                 median_of(managed_runs, rss));
@@ -240,6 +267,13 @@ int main(int argc, char** argv) {
          ok;
     ok = verdict("manager CPU time", median_of(managed_runs, cpu), cpu_target_s * scale, "s") && ok;
     ok = verdict("manager peak RSS", median_of(managed_runs, rss), rss_target_mib, "MiB") && ok;
+    ok = verdict("time at the last window / no manager's",
+                 median_at(managed_runs, windows) / median_at(floor_runs, windows),
+                 last_window_target, "x") &&
+         ok;
+    ok = verdict("X server CPU / no manager's", managed_server / floor_server, server_cpu_target,
+                 "x") &&
+         ok;
     std::printf("  (floor total %.3f s; paneward / floor %.1fx)\n", floor_total,
                 managed_total / floor_total);
     return check && !ok ? 1 : 0;

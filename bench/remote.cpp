@@ -25,8 +25,11 @@ using namespace bench;
 constexpr int reply_timeout_ms = 5'000;
 constexpr int readiness_try_ms = 250;
 constexpr int warmup_runs = 20;
-constexpr double process_target = 2.0;
-constexpr double round_trip_target = 7.0;
+// The goals: a client costs at most half a process more than any process,
+// and a command at most five X round trips (the protocol itself needs about
+// four: two reads by the manager, one by the client, two event deliveries).
+constexpr double process_target = 1.5;
+constexpr double round_trip_target = 5.0;
 
 // One measured run: fork, exec, wait. Returns the wall time in milliseconds.
 double timed_run(const std::vector<std::string>& args) {
@@ -101,7 +104,7 @@ void print_row(const char* name, const stats& s) {
 bool print_ratio(const char* name, const stats& measured, const stats& base, double target) {
     double ratio = measured.median / base.median;
     bool ok = ratio <= target;
-    std::printf("  %-40s %8.2fx  (target <= %.0fx: %s)\n", name, ratio, target,
+    std::printf("  %-40s %8.2fx  (target <= %.1fx: %s)\n", name, ratio, target,
                 ok ? "met" : "MISSED");
     return ok;
 }

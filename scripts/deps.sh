@@ -18,6 +18,7 @@ packages=(
   libx11-dev        # Xlib
   libxinerama-dev   # Xinerama heads
   libxtst-dev       # XTest pointer clicks
+  libxcb1-dev       # XCB: the remote-command client
   libgtest-dev      # GoogleTest for the test suite
   xvfb              # headless X server for tests and scripts/run.sh
   xserver-xephyr    # nested X server for scripts/run.sh and multi-head tests

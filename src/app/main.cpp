@@ -1,12 +1,12 @@
 // The process: command line, start-up sequence, main loop, signals and release.
 #include "app/main.h"
+#include "app/options.h"
 #include "keys/keyboard.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <fcntl.h>
-#include <getopt.h>
+#include <getopt.h> // optind
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,89 +35,13 @@
 #include "keys/keymaps.h"
 #include "language/hooks.h"
 #include "programs/programs.h"
-#include "remote/remote.h"
+#include "remote/names.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 
 namespace {
-
-constexpr const char* program_name = "paneward";
-constexpr const char* version_string = PANEWARD_VERSION;
-
-struct options {
-    bool interactive = false;
-    std::vector<std::string> commands;
-    std::optional<std::string> display_name;
-    std::optional<int> screen;
-    std::optional<std::string> file;
-};
-
-void print_help() {
-    std::printf("Help for %s %s\n\n", program_name, version_string);
-    std::fputs("-h, --help            Display this help screen\n", stdout);
-    std::fputs("-v, --version         Display the version\n", stdout);
-    std::fputs("-d, --display <dpy>   Set the X display to use\n", stdout);
-    std::fputs("-s, --screen <num>    Only use the specified screen\n", stdout);
-    std::fputs("-c, --command <cmd>   Send paneward a colon-command\n", stdout);
-    std::fputs("-i, --interactive     Execute commands in interactive mode\n", stdout);
-    std::fputs("-f, --file <file>     Specify an alternative configuration file\n\n", stdout);
-    std::fputs("Report bugs to <bugs@paneward.org>\n\n", stdout);
-}
-
-void print_version() {
-    std::printf("%s %s\n", program_name, version_string);
-    std::fputs("Copyright (C) 2026 The paneward developers\n\n", stdout);
-}
-
-options parse_options(int argc, char** argv) {
-    static const option long_options[] = {
-        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'v'},
-        {"interactive", no_argument, nullptr, 'i'},   {"command", required_argument, nullptr, 'c'},
-        {"display", required_argument, nullptr, 'd'}, {"screen", required_argument, nullptr, 's'},
-        {"file", required_argument, nullptr, 'f'},    {nullptr, 0, nullptr, 0},
-    };
-    options o;
-    for (;;) {
-        int c = getopt_long(argc, argv, "hvic:d:s:f:", long_options, nullptr);
-        if (c == -1)
-            break;
-        switch (c) {
-        case 'h':
-            print_help();
-            std::exit(0);
-        case 'v':
-            print_version();
-            std::exit(0);
-        case 'i':
-            o.interactive = true;
-            break;
-        case 'c':
-            o.commands.emplace_back(optarg);
-            break;
-        case 'd':
-            o.display_name = optarg;
-            break;
-        case 's':
-            o.screen = static_cast<int>(std::strtol(optarg, nullptr, 10));
-            break;
-        case 'f':
-            o.file = optarg;
-            break;
-        default:
-            std::exit(1);
-        }
-    }
-    if (optind < argc) {
-        std::fputs("Error: junk arguments: ", stderr);
-        for (int i = optind; i < argc; ++i)
-            std::fprintf(stderr, "%s ", argv[i]);
-        std::fputc('\n', stderr);
-        std::exit(1);
-    }
-    return o;
-}
 
 // Another manager holds the redirect on a root window: that is the one fatal
 // X error. Every other error (mostly requests on windows that have just gone
@@ -199,9 +123,9 @@ void intern_atom_batch(std::initializer_list<std::pair<const char*, Atom*>> atom
 
 void intern_atoms(bool manager_mode) {
     if (!manager_mode) {
-        intern_atom_batch({{"PW_COMMAND", &wm.pw_command},
-                           {"PW_COMMAND_REQUEST", &wm.pw_command_request},
-                           {"PW_COMMAND_RESULT", &wm.pw_command_result},
+        intern_atom_batch({{command_atom_name, &wm.pw_command},
+                           {request_atom_name, &wm.pw_command_request},
+                           {result_atom_name, &wm.pw_command_result},
                            {"PW_SELECTION", &wm.pw_selection}});
         return;
     }
@@ -305,8 +229,13 @@ void drain_wake_pipe() {
     const int x_fd = ConnectionNumber(wm.display);
     for (;;) {
         process_signal_counters();
-        XFlush(wm.display);
-        bool ready = XPending(wm.display) > 0;
+        // XPending sends what is buffered before it reads; with events
+        // already queued, only the sending is needed.
+        bool ready = XQLength(wm.display) > 0;
+        if (ready)
+            XFlush(wm.display);
+        else
+            ready = XPending(wm.display) > 0;
         if (!ready) {
             // Block until the server sends something or a signal arrives: an
             // idle manager uses no CPU.
@@ -357,41 +286,22 @@ void release_all() {
     wm.display = nullptr;
 }
 
-int paneward_main(int argc, char** argv) {
+int paneward_manager_main(int argc, char** argv) {
     install_allocation_failure_handler();
+
+    // The command line was read once already, to tell a client from the
+    // manager; reading it again here gives the same options.
+    optind = 1;
+    options opts = parse_options(argc, argv);
     wm.saved_argv.assign(argv, argv + argc);
 
-    options opts = parse_options(argc, argv);
-
-    // A client reads no keys: without XKB, opening the
-    // display costs two round trips less.
-    const bool client_mode = !opts.commands.empty();
-    if (client_mode)
-        XkbIgnoreExtension(True);
     wm.display = XOpenDisplay(opts.display_name ? opts.display_name->c_str() : nullptr);
     if (!wm.display) {
         std::fputs("Can't open display\n", stderr);
         return 1;
     }
 
-    // The atoms of the remote channel. A client interns them together with
-    // its manager's selection, in one round trip (send_remote_command).
-    if (!client_mode)
-        intern_atoms(false);
-
-    // Client mode: send each command in turn and print its reply. The
-    // display is left open: the server frees all that was ours when the
-    // connection closes at exit, and XCloseDisplay would add a round trip.
-    if (client_mode) {
-        int status = 0;
-        for (const std::string& command : opts.commands)
-            if (!send_remote_command(opts.interactive, command, opts.screen)) {
-                status = 1;
-                break;
-            }
-        return status;
-    }
-
+    intern_atoms(false);
     intern_atoms(true);
 
     XSetErrorHandler(handle_x_error);

@@ -1,5 +1,6 @@
 // Screens and Xinerama heads: the records, their windows, lookups and the screen commands.
 #include "screens/screen.h"
+#include "remote/names.h"
 
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
@@ -73,10 +74,6 @@ std::string display_env_for(const char* display_name, int x_screen) {
         env.erase(dot);
     env += format_alloc(".%i", x_screen);
     return env;
-}
-
-std::string manager_selection_name(int x_screen) {
-    return format_alloc("PW_MANAGER_S%d", x_screen);
 }
 
 static void set_up_screen(screen_info& s, int n, int x_screen) {

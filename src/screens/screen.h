@@ -20,8 +20,6 @@ std::string display_env_for(const char* display_name, int x_screen);
 // The text "n x y w h current" of one screen.
 std::string screen_dump(const screen_info& screen);
 
-// The selection that tells a client that a manager runs on an X screen.
-std::string manager_selection_name(int x_screen);
 
 // Command handlers.
 cmd_result cmd_nextscreen(bool interactive, const command_args& args);

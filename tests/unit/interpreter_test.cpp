@@ -7,7 +7,7 @@
 
 #include "language/hooks.h"
 #include "language/interpreter.h"
-#include "remote/remote.h"
+#include "remote/server.h"
 #include "screens/screen.h"
 
 namespace {

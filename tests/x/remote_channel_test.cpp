@@ -89,7 +89,36 @@ TEST(remote_channel_alone, a_client_with_no_manager_fails_at_once) {
     EXPECT_EQ(r.exit_code(), 1) << ::testing::PrintToString(r);
     EXPECT_LT(r.elapsed, 2s);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err, "");
+    EXPECT_EQ(r.err, "paneward: no paneward manager is running on display " + server.name() +
+                         ", screen 0\n");
+}
+
+TEST(remote_channel_alone, a_manager_that_goes_away_before_answering_ends_the_wait) {
+    // A stand-in manager: it holds the selection, lets the request be
+    // queued, and goes away without answering.
+    x_server server;
+    display_ptr d = server.open();
+    Window root = DefaultRootWindow(d.get());
+    Window owner = XCreateSimpleWindow(d.get(), root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d.get(), intern(d.get(), "PW_MANAGER_S0"), owner, CurrentTime);
+    XSelectInput(d.get(), root, PropertyChangeMask);
+    XSync(d.get(), False);
+    running_program client({paneward_binary(), "-d", server.name(), "-c", "version"});
+    const Atom queue = intern(d.get(), "PW_COMMAND_REQUEST");
+    XEvent e;
+    ASSERT_TRUE(wait_for_event(
+        d.get(),
+        [&](const XEvent& ev) {
+            return ev.type == PropertyNotify && ev.xproperty.window == root &&
+                   ev.xproperty.atom == queue && ev.xproperty.state == PropertyNewValue;
+        },
+        &e, 5s));
+    XDestroyWindow(d.get(), owner);
+    XFlush(d.get());
+    program_result r = client.finish(5s);
+    EXPECT_EQ(r.exit_code(), 1) << ::testing::PrintToString(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "paneward: the window manager went away before answering\n");
 }
 
 TEST_F(remote_channel, long_replies_are_read_whole) {

@@ -1,0 +1,18 @@
+// The command line, read alike by the client and by the manager.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct options {
+    bool interactive = false;
+    std::vector<std::string> commands;
+    std::optional<std::string> display_name;
+    std::optional<int> screen;
+    std::optional<std::string> file;
+};
+
+// Reads the options. Help and version are printed here, and the process ends
+// after them, as it does (with status 1 and a message) on a bad option.
+options parse_options(int argc, char** argv);

@@ -1,0 +1,222 @@
+// The client's end of the remote command channel: `paneward -c` on XCB.
+//
+// Every round trip counts here: the client is started once per command.
+// After the connection's set-up it makes two before the manager's work (the
+// atoms, then the manager's selection owner) and one after it (the reply);
+// everything else travels with them.
+#include "remote/client.h"
+#include "remote/names.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// XCB replies and events are malloc'ed.
+struct free_deleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using xcb_ptr = std::unique_ptr<T, free_deleter>;
+
+struct channel_atoms {
+    xcb_atom_t command = XCB_ATOM_NONE;
+    xcb_atom_t request = XCB_ATOM_NONE;
+    xcb_atom_t result = XCB_ATOM_NONE;
+    xcb_atom_t selection = XCB_ATOM_NONE;
+};
+
+// The request window: it carries the command and receives the reply, and it
+// goes away with the connection whatever happens.
+xcb_window_t create_request_window(xcb_connection_t* c, const xcb_screen_t& screen) {
+    xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {0, 0, 1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen.root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                          XCB_CW_EVENT_MASK,
+                      values);
+    return window;
+}
+
+// The three channel atoms and the selection of the manager of the screen,
+// sent together and collected in one round trip.
+std::optional<channel_atoms> intern_channel_atoms(xcb_connection_t* c, int screen_number) {
+    const std::string selection = manager_selection_name(screen_number);
+    const char* names[] = {command_atom_name, request_atom_name, result_atom_name,
+                           selection.c_str()};
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] =
+            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[4] = {};
+    bool complete = true;
+    for (int i = 0; i < 4; ++i) {
+        xcb_ptr<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        if (r)
+            atoms[i] = r->atom;
+        else
+            complete = false;
+    }
+    if (!complete)
+        return std::nullopt;
+    return channel_atoms{atoms[0], atoms[1], atoms[2], atoms[3]};
+}
+
+// Prints the reply on the request window. The first read is long enough for
+// nearly every reply; only a longer one costs a second read for the rest.
+// The server deletes the property on the read that reaches its end.
+void print_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result) {
+    constexpr std::uint32_t first_units = 16384; // 64 KiB
+    xcb_ptr<xcb_get_property_reply_t> first(xcb_get_property_reply(
+        c, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, 0, first_units), nullptr));
+    if (!first || first->type != XCB_ATOM_STRING || first->format != 8)
+        return;
+    std::string bytes(static_cast<const char*>(xcb_get_property_value(first.get())),
+                      static_cast<std::size_t>(xcb_get_property_value_length(first.get())));
+    if (first->bytes_after > 0) {
+        std::uint32_t rest = (first->bytes_after + 3) / 4;
+        xcb_ptr<xcb_get_property_reply_t> more(xcb_get_property_reply(
+            c, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, first_units, rest),
+            nullptr));
+        if (!more || more->type != XCB_ATOM_STRING || more->format != 8)
+            return;
+        bytes.append(static_cast<const char*>(xcb_get_property_value(more.get())),
+                     static_cast<std::size_t>(xcb_get_property_value_length(more.get())));
+    }
+    if (bytes.empty())
+        return;
+    // The text ends at a zero byte, as the manager never sends one inside it.
+    std::string text = bytes.substr(1);
+    text.resize(std::strlen(text.c_str()));
+    std::FILE* out = bytes[0] == '1' ? stdout : stderr;
+    std::fputs(text.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+// Blocks until the reply to the request on `window` arrives (true) or the
+// manager is known to be gone (false): its window is destroyed, or it was
+// gone already, so that selecting its events failed (the error of the
+// request numbered `watch`), or the connection itself broke.
+bool wait_for_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result,
+                    xcb_window_t manager, unsigned int watch) {
+    for (;;) {
+        xcb_ptr<xcb_generic_event_t> e(xcb_wait_for_event(c));
+        if (!e)
+            return false;
+        switch (e->response_type & 0x7f) {
+        case 0:
+            if (reinterpret_cast<const xcb_generic_error_t*>(e.get())->full_sequence == watch)
+                return false;
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+            if (p->window == window && p->atom == result && p->state == XCB_PROPERTY_NEW_VALUE)
+                return true;
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(e.get())->window == manager)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<client_display> open_client_display(const std::optional<std::string>& display_name,
+                                                  std::optional<int> screen_number) {
+    client_display d;
+    // An empty name means $DISPLAY, as for every X client.
+    const char* name = display_name && !display_name->empty() ? display_name->c_str() : nullptr;
+    int preferred = 0;
+    d.connection = xcb_connect(name, &preferred);
+    if (xcb_connection_has_error(d.connection)) {
+        std::fputs("Can't open display\n", stderr);
+        return std::nullopt;
+    }
+    if (!name)
+        name = std::getenv("DISPLAY");
+    d.name = name ? name : "";
+    d.screen_number = screen_number.value_or(preferred);
+    const xcb_setup_t* setup = xcb_get_setup(d.connection);
+    int n = 0;
+    for (xcb_screen_iterator_t i = xcb_setup_roots_iterator(setup); i.rem; xcb_screen_next(&i))
+        if (n++ == d.screen_number)
+            d.screen = i.data;
+    if (!d.screen) {
+        std::fprintf(stderr, "%d is an invalid screen for the display\n", d.screen_number);
+        return std::nullopt;
+    }
+    return d;
+}
+
+int run_remote_commands(client_display& display, bool interactive,
+                        const std::vector<std::string>& commands) {
+    xcb_connection_t* c = display.connection;
+    const xcb_screen_t& screen = *display.screen;
+    // The first request window needs no atom: it travels with their questions.
+    xcb_window_t window = create_request_window(c, screen);
+    std::optional<channel_atoms> atoms = intern_channel_atoms(c, display.screen_number);
+    if (!atoms) {
+        std::fprintf(stderr, "paneward: lost the connection to display %s\n", display.name.c_str());
+        return 1;
+    }
+    bool first = true;
+    for (const std::string& command : commands) {
+        if (!first)
+            window = create_request_window(c, screen);
+        first = false;
+
+        // The command needs no answer: it travels with the question for the
+        // manager. Nothing is queued before a manager is known.
+        std::string text;
+        text += static_cast<char>(interactive ? 1 : 0);
+        text += command;
+        text += '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms->command, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(text.size()), text.data());
+        xcb_ptr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, atoms->selection), nullptr));
+        // Without a manager nothing would ever answer: fail at once.
+        xcb_window_t manager = XCB_WINDOW_NONE;
+        if (owner)
+            manager = owner->owner;
+        if (manager == XCB_WINDOW_NONE) {
+            std::fprintf(stderr,
+                         "paneward: no paneward manager is running on display %s, screen %d\n",
+                         display.name.c_str(), display.screen_number);
+            return 1;
+        }
+
+        // Watch the manager's window, so that a manager that dies does not
+        // leave us waiting, and queue the request in the same flush. A window
+        // that has gone already makes the selection fail; one that goes
+        // later sends DestroyNotify.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        unsigned int watch =
+            xcb_change_window_attributes(c, manager, XCB_CW_EVENT_MASK, &mask).sequence;
+        const std::uint32_t id = window;
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, screen.root, atoms->request, XCB_ATOM_WINDOW,
+                            8, 4, &id);
+        xcb_flush(c);
+
+        bool answered = wait_for_reply(c, window, atoms->result, manager, watch);
+        if (answered)
+            print_reply(c, window, atoms->result);
+        else
+            std::fputs("paneward: the window manager went away before answering\n", stderr);
+        // Sent with the next command's requests, or dropped unsent at exit,
+        // when the server destroys the window anyway.
+        xcb_destroy_window(c, window);
+        if (!answered)
+            return 1;
+    }
+    return 0;
+}
