@@ -144,6 +144,17 @@ void run_file(std::FILE* file) {
     std::fclose(file);
 }
 
+// The test suite need not wait ten seconds for a selection owner that never
+// answers (doc/HACKING.md). Anything but 1 to 600000 milliseconds is ignored.
+void read_test_timeouts() {
+    const char* text = std::getenv("PANEWARD_SELECTION_TIMEOUT_MS");
+    if (!text || !*text || !is_decimal_digits(text))
+        return;
+    const int ms = leading_int(text);
+    if (ms >= 1 && ms <= 600000)
+        wm.selection_timeout_ms = ms;
+}
+
 void run_startup_files(const std::optional<std::string>& file) {
     if (file) {
         if (std::FILE* f = std::fopen(file->c_str(), "r"))
@@ -313,6 +324,7 @@ int paneward_manager_main(int argc, char** argv) {
 
     // The manager holds no selection yet.
     clear_selection_store();
+    read_test_timeouts();
 
     // The font is the one resource the manager cannot start without.
     set_initial_settings();

@@ -196,6 +196,9 @@ struct wm_state {
 
     // The primary selection the manager holds (selection/).
     selection_store selection;
+    // How long the owner of PRIMARY has to deliver it; tests shorten it
+    // through PANEWARD_SELECTION_TIMEOUT_MS (app/).
+    int selection_timeout_ms = 10000;
     // TEXT, COMPOUND_TEXT and TARGETS, interned with the first request for the selection.
     Atom text_atom = None;
     Atom compound_text_atom = None;

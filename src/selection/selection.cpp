@@ -17,8 +17,7 @@ namespace {
 
 // A fetched selection is read in pieces of this many 32-bit units.
 constexpr long piece_units = 4096;
-// How long the owner of PRIMARY has to deliver it, and the pause between looks.
-constexpr auto fetch_timeout = std::chrono::seconds(10);
+// The pause between looks for the owner's answer.
 constexpr int poll_interval_ms = 10;
 
 bool have_screens() {
@@ -72,7 +71,8 @@ std::optional<std::string> read_cut_buffer() {
 // every other event queued for the main loop.
 std::optional<XSelectionEvent> wait_for_notify(Window requestor) {
     Display* d = wm.display;
-    const auto deadline = std::chrono::steady_clock::now() + fetch_timeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(wm.selection_timeout_ms);
     for (;;) {
         XEvent e;
         while (XCheckTypedWindowEvent(d, requestor, SelectionNotify, &e))

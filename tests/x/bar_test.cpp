@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,19 @@ class bar_test : public harness::x_test {
     unsigned long black_ = 0;
 };
 
-TEST_F(bar_test, echo_shows_the_text_top_right_until_msgwait_passes_and_lastmsg_brings_it_back) {
+// The tests that wait for the bar to go start with a short msgwait.
+template <class base> class short_msgwait : public base {
+  protected:
+    static constexpr auto msgwait = std::chrono::seconds(2);
+    std::optional<std::string> startup_file() const override {
+        return "msgwait " + std::to_string(msgwait.count()) + "\n";
+    }
+};
+
+using bar_timeout_test = short_msgwait<bar_test>;
+
+TEST_F(bar_timeout_test,
+       echo_shows_the_text_top_right_until_msgwait_passes_and_lastmsg_brings_it_back) {
     const auto sent = steady::now();
     EXPECT_EQ(remote("echo hello"), no_text()); // the text goes to the bar, not to the client
     Window bar = wait_for_bar({"hello"});
@@ -88,11 +101,11 @@ TEST_F(bar_test, echo_shows_the_text_top_right_until_msgwait_passes_and_lastmsg_
         EXPECT_GT(ink, 0);
     }
 
-    // msgwait is 5 seconds: the alarm's whole seconds put the end between 4
-    // and 6 seconds after the text was drawn.
-    ASSERT_TRUE(wait_unmapped(bar, 9s));
+    // The alarm's whole seconds put the end within a second of msgwait
+    // after the text was drawn.
+    ASSERT_TRUE(wait_unmapped(bar, msgwait + 4s));
     const auto up_for = steady::now() - sent;
-    EXPECT_GE(up_for, 4s);
+    EXPECT_GE(up_for, msgwait - 1s);
 
     EXPECT_EQ(remote("lastmsg"), no_text());
     EXPECT_EQ(wait_for_bar({"hello"}), bar);
@@ -175,7 +188,9 @@ void expect_second_line_marked(Display* dpy, Window bar, const placed_window& si
     EXPECT_GT(inverted_ink, 0) << "the marked text should show white on black";
 }
 
-TEST_F(window_list_test, the_bar_highlights_the_current_window_across_its_whole_width) {
+using window_list_timeout_test = short_msgwait<window_list_test>;
+
+TEST_F(window_list_timeout_test, the_bar_highlights_the_current_window_across_its_whole_width) {
     EXPECT_EQ(remote("windows", true), no_text());
     const std::vector<std::string> lines{"0+one", "1*two"};
     Window bar = wait_for_bar(lines);
@@ -184,7 +199,7 @@ TEST_F(window_list_test, the_bar_highlights_the_current_window_across_its_whole_
     expect_second_line_marked(dpy(), bar, size, font_->line_height(), white_, black_);
 
     // Once the list has gone, `lastmsg` shows its text again, with the highlight.
-    ASSERT_TRUE(wait_unmapped(bar, 9s));
+    ASSERT_TRUE(wait_unmapped(bar, msgwait + 4s));
     EXPECT_EQ(remote("lastmsg"), no_text());
     ASSERT_EQ(wait_for_bar(lines), bar);
     expect_second_line_marked(dpy(), bar, size, font_->line_height(), white_, black_);

@@ -237,9 +237,18 @@ TEST_F(selection, answer_with_long_text_and_without_property) {
     EXPECT_EQ(bytes->size(), big.size());
 }
 
-// An owner that never answers: getsel gives up after about ten seconds, with
+// The manager waits this long for a selection owner (ten seconds unless told).
+class selection_short_wait : public selection {
+  protected:
+    static constexpr int wait_ms = 1500;
+    void adjust_manager(harness::manager_options& options) const override {
+        options.env.emplace_back("PANEWARD_SELECTION_TIMEOUT_MS", std::to_string(wait_ms));
+    }
+};
+
+// An owner that never answers: getsel gives up after the time-out, with
 // nothing, and the requests that came meanwhile are served afterwards.
-TEST_F(selection, owner_that_never_answers) {
+TEST_F(selection_short_wait, owner_that_never_answers) {
     selection_client owner(dpy());
     owner.how = answer::silent;
     ASSERT_TRUE(owner.own_primary());
@@ -259,8 +268,8 @@ TEST_F(selection, owner_that_never_answers) {
     const auto waited = std::chrono::duration_cast<milliseconds>(steady::now() - start);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(*reply, no_text());
-    EXPECT_GE(waited.count(), 9000);
-    EXPECT_LE(waited.count(), 15000);
+    EXPECT_GE(waited.count(), wait_ms - 100);
+    EXPECT_LE(waited.count(), wait_ms + 5000);
     auto second = later.wait_reply(5s);
     ASSERT_TRUE(second.has_value()) << "the request that came meanwhile is served";
     EXPECT_TRUE(second->success);
