@@ -94,33 +94,34 @@ inline constexpr const char* hook_names[] = {"key",         "switchwin", "switch
 struct window_group;
 struct managed_window;
 
-struct settings {
-    int wingravity;
-    int transgravity;
-    int maxsizegravity;
-    int bargravity;
-    int inputwidth;
-    int border;
-    int barborder;
-    int barpadding[2];
-    int padding_left, padding_top, padding_right, padding_bottom;
-    int resizeunit;
-    int msgwait;
-    std::string font_name;
-    std::string fgcolor;
-    std::string bgcolor;
-    int waitcursor; // nonzero: readkey and describekey show the wait cursor
-    std::string winfmt;
-    int winname;      // 0 title, 1 name, 2 class
-    int winliststyle; // 0 row, 1 column
-    std::string framesels;
-    int maxundos;
-    bool startup_message;
-    bool warp;
-};
-
 enum { winname_title = 0, winname_name = 1, winname_class = 2 };
 enum { winliststyle_row = 0, winliststyle_column = 1 };
+
+// The settings, with the values every run starts with.
+struct settings {
+    int wingravity = NorthWestGravity;
+    int transgravity = CenterGravity;
+    int maxsizegravity = CenterGravity;
+    int bargravity = NorthEastGravity;
+    int inputwidth = 200;
+    int border = 1;
+    int barborder = 1;
+    int barpadding[2] = {4, 0};
+    int padding_left = 0, padding_top = 0, padding_right = 0, padding_bottom = 0;
+    int resizeunit = 10;
+    int msgwait = 5;
+    std::string font_name = "9x15bold";
+    std::string fgcolor = "black";
+    std::string bgcolor = "white";
+    int waitcursor = 1; // nonzero: readkey and describekey show the wait cursor
+    std::string winfmt = "%n%s%t";
+    int winname = winname_title;
+    int winliststyle = winliststyle_column;
+    std::string framesels;
+    int maxundos = 20;
+    bool startup_message = true;
+    bool warp = false;
+};
 
 struct rudeness_flags {
     bool raise_transient = true;

@@ -280,26 +280,38 @@ void mapping_changed(XMappingEvent& e) {
 using event_handler = void (*)(XEvent&);
 
 struct event_entry {
-    int type;
-    event_handler handler;
+    int type = 0;
+    event_handler handler = nullptr;
 };
 
 constexpr event_entry event_table[] = {
-    {KeyPress, [](XEvent& e) { key_press(e.xkey); }},
-    {FocusIn, [](XEvent& e) { focus_changed(e.xfocus); }},
-    {FocusOut, [](XEvent& e) { focus_changed(e.xfocus); }},
-    {CreateNotify, [](XEvent& e) { window_created(e.xcreatewindow); }},
-    {DestroyNotify, [](XEvent& e) { window_destroyed(e.xdestroywindow); }},
-    {UnmapNotify, [](XEvent& e) { window_unmapped(e.xunmap); }},
-    {MapRequest, [](XEvent& e) { map_requested(e.xmaprequest); }},
-    {ConfigureRequest, [](XEvent& e) { configure_requested(e.xconfigurerequest); }},
-    {PropertyNotify, [](XEvent& e) { property_changed(e.xproperty); }},
-    {ColormapNotify, [](XEvent& e) { colormap_changed(e.xcolormap); }},
-    {ClientMessage, [](XEvent& e) { client_message(e.xclient); }},
-    {MappingNotify, [](XEvent& e) { mapping_changed(e.xmapping); }},
-    {SelectionRequest, [](XEvent& e) { selection_requested(e.xselectionrequest); }},
-    {SelectionClear, [](XEvent& e) { selection_cleared(e.xselectionclear); }},
+    {.type = KeyPress, .handler = [](XEvent& e) { key_press(e.xkey); }},
+    {.type = FocusIn, .handler = [](XEvent& e) { focus_changed(e.xfocus); }},
+    {.type = FocusOut, .handler = [](XEvent& e) { focus_changed(e.xfocus); }},
+    {.type = CreateNotify, .handler = [](XEvent& e) { window_created(e.xcreatewindow); }},
+    {.type = DestroyNotify, .handler = [](XEvent& e) { window_destroyed(e.xdestroywindow); }},
+    {.type = UnmapNotify, .handler = [](XEvent& e) { window_unmapped(e.xunmap); }},
+    {.type = MapRequest, .handler = [](XEvent& e) { map_requested(e.xmaprequest); }},
+    {.type = ConfigureRequest,
+     .handler = [](XEvent& e) { configure_requested(e.xconfigurerequest); }},
+    {.type = PropertyNotify, .handler = [](XEvent& e) { property_changed(e.xproperty); }},
+    {.type = ColormapNotify, .handler = [](XEvent& e) { colormap_changed(e.xcolormap); }},
+    {.type = ClientMessage, .handler = [](XEvent& e) { client_message(e.xclient); }},
+    {.type = MappingNotify, .handler = [](XEvent& e) { mapping_changed(e.xmapping); }},
+    {.type = SelectionRequest,
+     .handler = [](XEvent& e) { selection_requested(e.xselectionrequest); }},
+    {.type = SelectionClear, .handler = [](XEvent& e) { selection_cleared(e.xselectionclear); }},
 };
+
+// Dispatch takes the first row of a type: a second one would never run.
+constexpr bool event_types_differ() {
+    for (std::size_t i = 0; i < std::size(event_table); ++i)
+        for (std::size_t j = i + 1; j < std::size(event_table); ++j)
+            if (event_table[i].type == event_table[j].type)
+                return false;
+    return true;
+}
+static_assert(event_types_differ(), "two rows for one event type");
 
 } // namespace
 
