@@ -1,4 +1,5 @@
-// The window list: entries by the window format, the row and column forms, `windows`.
+// The window list: entries by the window format, the row and column forms, the
+// list on the bar, and `windows`.
 #include "windows/winlist.h"
 
 #include <algorithm>
