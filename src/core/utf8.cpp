@@ -19,40 +19,39 @@ char32_t utf8_decode(std::string_view text, std::size_t& i) {
         ++i;
         return b0;
     }
+    // The lead byte gives the length and the range of the second byte, which
+    // rules out overlong forms, surrogates and values past U+10FFFF.
     std::size_t length = 0;
-    char32_t c = 0;
-    char32_t least = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
         length = 2;
-        c = b0 & 0x1F;
-        least = 0x80;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         length = 3;
-        c = b0 & 0x0F;
-        least = 0x800;
+        low = b0 == 0xE0 ? 0xA0 : 0x80;
+        high = b0 == 0xED ? 0x9F : 0xBF;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         length = 4;
-        c = b0 & 0x07;
-        least = 0x10000;
+        low = b0 == 0xF0 ? 0x90 : 0x80;
+        high = b0 == 0xF4 ? 0x8F : 0xBF;
     } else {
         ++i;
         return replacement_character;
     }
-    if (text.size() - i < length) {
-        ++i;
-        return replacement_character;
-    }
+    char32_t c = b0 & (0x7F >> length);
+    // A broken sequence is one U+FFFD for its lead byte and the continuation
+    // bytes that were right so far; decoding goes on after them.
     for (std::size_t k = 1; k < length; ++k) {
+        if (i + k >= text.size()) {
+            i += k;
+            return replacement_character;
+        }
         const unsigned char b = static_cast<unsigned char>(text[i + k]);
-        if (!continuation(b)) {
-            ++i;
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
+            i += k;
             return replacement_character;
         }
         c = (c << 6) | (b & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return replacement_character;
     }
     i += length;
     return c;

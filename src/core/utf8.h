@@ -9,10 +9,10 @@
 // character and for control characters in names.
 inline constexpr char32_t replacement_character = 0xFFFD;
 
-// The character that starts at byte i, and i moved past it. A byte that does
-// not start a well-formed sequence (a stray continuation byte, an overlong
-// or cut-off sequence, a surrogate, a value past U+10FFFF) decodes as
-// U+FFFD and moves i by one byte.
+// The character that starts at byte i, and i moved past it. An ill-formed
+// sequence (a stray continuation byte, an overlong or cut-off form, a
+// surrogate, a value past U+10FFFF) decodes as one U+FFFD for the lead byte
+// and the continuation bytes that were valid so far.
 char32_t utf8_decode(std::string_view text, std::size_t& i);
 // Appends the UTF-8 form of one character.
 void utf8_append(std::string& out, char32_t c);
