@@ -59,8 +59,7 @@ XFontStruct* load_wide_variant(Display* d, XFontStruct* core) {
                 wide->max_bounds.descent == core->max_bounds.descent &&
                 wide->max_bounds.width == core->max_bounds.width;
     for (unsigned c = 0x20; same && c <= 0xFF; ++c)
-        same = glyph_width(core, c) == glyph_width(wide, c) || c == 0x7F ||
-               (c >= 0x80 && c < 0xA0);
+        same = glyph_width(core, c) == glyph_width(wide, c) || c == 0x7F || (c >= 0x80 && c < 0xA0);
     if (!same) {
         XFreeFont(d, wide);
         return nullptr;
@@ -69,9 +68,9 @@ XFontStruct* load_wide_variant(Display* d, XFontStruct* core) {
 }
 
 bool generic_family(std::string_view family) {
-    static constexpr std::array<const char*, 9> generic = {
-        "monospace", "sans", "sans-serif", "serif", "system-ui",
-        "cursive",   "fantasy", "emoji",   "math"};
+    static constexpr std::array<const char*, 9> generic = {"monospace", "sans",      "sans-serif",
+                                                           "serif",     "system-ui", "cursive",
+                                                           "fantasy",   "emoji",     "math"};
     return std::any_of(generic.begin(), generic.end(), [&](const char* g) {
         return family.size() == std::strlen(g) && strncase_equal(family.data(), g, family.size());
     });

@@ -43,8 +43,7 @@ std::optional<std::string> convert_with_xlib(Atom type, std::string_view bytes) 
 
 } // namespace
 
-std::optional<std::string> decode_text_property(Atom type, std::string_view bytes,
-                                                bool complete) {
+std::optional<std::string> decode_text_property(Atom type, std::string_view bytes, bool complete) {
     if (type == XA_STRING)
         return latin1_to_utf8(up_to_zero(bytes));
     if (type == wm.utf8_string) {
@@ -92,7 +91,7 @@ void set_user_title(managed_window& win, const std::string& text) {
         return;
     win.user_title = title;
     win.has_user_title = true;
-    XChangeProperty(wm.display, win.xid, wm.net_wm_visible_name, wm.utf8_string, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+    XChangeProperty(wm.display, win.xid, wm.net_wm_visible_name, wm.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
                     static_cast<int>(title.size()));
 }
