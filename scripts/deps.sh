@@ -19,11 +19,15 @@ packages=(
   libxinerama-dev   # Xinerama heads
   libxtst-dev       # XTest pointer clicks
   libxcb1-dev       # XCB: the remote-command client
+  libxft-dev        # Xft: anti-aliased text in fonts by fontconfig pattern
+  libfontconfig-dev # fontconfig: font patterns and fallback fonts
   libgtest-dev      # GoogleTest for the test suite
   xvfb              # headless X server for tests and scripts/run.sh
   xserver-xephyr    # nested X server for scripts/run.sh and multi-head tests
   xterm             # a real client for run.sh and the tests
   xfonts-base       # provides the default font 9x15bold
+  fonts-dejavu-core # a broad scalable font (DejaVu Sans Mono) for the tests
+  fonts-wqy-microhei # a small CJK font: the tests' fallback for Japanese
   x11-xserver-utils # xset, xrandr, ...
   x11-utils         # xprop, xwininfo, ...
 )

@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,7 @@
 #include "remote/names.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
+#include "text/text.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 
@@ -135,7 +139,36 @@ void intern_atoms(bool manager_mode) {
                        {"WM_PROTOCOLS", &wm.wm_protocols},
                        {"WM_DELETE_WINDOW", &wm.wm_delete_window},
                        {"WM_TAKE_FOCUS", &wm.wm_take_focus},
-                       {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows}});
+                       {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows},
+                       {"_NET_WM_NAME", &wm.net_wm_name},
+                       {"_NET_WM_VISIBLE_NAME", &wm.net_wm_visible_name},
+                       {"UTF8_STRING", &wm.utf8_string},
+                       {"COMPOUND_TEXT", &wm.compound_text}});
+}
+
+// The user's locale, but always with a UTF-8 character type: names are
+// decoded and keys read as UTF-8 whatever LANG says. The input method of the
+// locale (or Xlib's own, which knows the compose sequences) types the text.
+void set_up_locale() {
+    std::setlocale(LC_ALL, "");
+    // Numbers in commands are read the same everywhere.
+    std::setlocale(LC_NUMERIC, "C");
+    const std::string asked = std::setlocale(LC_CTYPE, nullptr);
+    const std::string codeset = nl_langinfo(CODESET);
+    if (codeset != "UTF-8") {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (std::setlocale(LC_CTYPE, name)) {
+                wm.user_ctype = asked;
+                break;
+            }
+    }
+    if (!XSupportsLocale())
+        return;
+    if (!XSetLocaleModifiers(""))
+        XSetLocaleModifiers("@im=none");
+    wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
+    if (!wm.input_method && XSetLocaleModifiers("@im=none"))
+        wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
 }
 
 void run_file(std::FILE* file) {
@@ -288,9 +321,11 @@ void release_all() {
     number_pool_free(wm.frame_numbers);
     wm.frame_numbers = nullptr;
     wm.xinerama_heads.clear();
-    if (wm.font)
-        XFreeFont(d, wm.font);
+    close_text_font(d, wm.font);
     wm.font = nullptr;
+    if (wm.input_method)
+        XCloseIM(wm.input_method);
+    wm.input_method = nullptr;
     wm.set.winfmt.clear();
     XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
     XCloseDisplay(d);
@@ -314,6 +349,8 @@ int paneward_manager_main(int argc, char** argv) {
 
     intern_atoms(false);
     intern_atoms(true);
+    // The locale, for the text of names and keys.
+    set_up_locale();
 
     XSetErrorHandler(handle_x_error);
 
@@ -328,7 +365,7 @@ int paneward_manager_main(int argc, char** argv) {
 
     // The font is the one resource the manager cannot start without.
     set_initial_settings();
-    wm.font = XLoadQueryFont(wm.display, wm.set.font_name.c_str());
+    wm.font = open_text_font(wm.display, DefaultScreen(wm.display), wm.set.font_name);
     if (!wm.font) {
         std::fprintf(stderr, "paneward: Cannot load font %s.\n", wm.set.font_name.c_str());
         return 1;

@@ -11,6 +11,7 @@
 
 #include "core/state.h"
 #include "core/xhelpers.h"
+#include "text/text.h"
 
 namespace {
 
@@ -31,18 +32,13 @@ int line_start(const char* text, int k) {
 
 bar_metrics font_metrics() {
     bar_metrics m;
-    XFontStruct* font = wm.font;
-    m.measure = [font](const char* chars, int count) {
-        return font && count > 0 ? XTextWidth(font, chars, count) : 0;
+    m.measure = [](const char* chars, int count) {
+        return count > 0 ? measure_text({chars, static_cast<std::size_t>(count)}) : 0;
     };
     m.line_height = line_height();
     m.pad_x = wm.set.barpadding[0];
     m.pad_y = wm.set.barpadding[1];
     return m;
-}
-
-int font_ascent() {
-    return wm.font ? wm.font->max_bounds.ascent : 0;
 }
 
 void place_bar(screen_info& s, int width, int height) {
@@ -69,8 +65,8 @@ void draw_bar_text(screen_info& s, const char* text, const bar_metrics& m) {
         if (baseline > largest_bar_side + ascent)
             break;
         if (count > 0)
-            XDrawString(wm.display, s.bar_win, s.text_gc, m.pad_x, static_cast<int>(baseline),
-                        piece, count);
+            draw_text(s, s.bar_win, m.pad_x, static_cast<int>(baseline),
+                      {piece, static_cast<std::size_t>(count)});
         if (!end)
             break;
         piece = end + 1;
@@ -198,9 +194,7 @@ bar_box mark_box(const char* text, int s, int e, const bar_metrics& m) {
 }
 
 int line_height() {
-    if (!wm.font)
-        return 1;
-    return std::max(1, wm.font->max_bounds.ascent + wm.font->max_bounds.descent);
+    return std::max(1, font_ascent() + font_descent());
 }
 
 // ---------------------------------------------------------------------------

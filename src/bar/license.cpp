@@ -8,6 +8,7 @@
 #include "bar/bar.h"
 #include "core/command.h"
 #include "core/state.h"
+#include "text/text.h"
 
 std::vector<std::string> license_lines() {
     return {
@@ -47,13 +48,12 @@ text_origin license_origin(int width, int height, int text_width, int line_heigh
 
 cmd_result cmd_license(bool, const command_args&) {
     screen_info& s = open_help_page();
-    Display* d = wm.display;
 
     const std::vector<std::string> lines = license_lines();
     int widest = 0;
     for (const std::string& l : lines)
-        widest = std::max(widest, XTextWidth(wm.font, l.data(), static_cast<int>(l.size())));
-    const int ascent = wm.font->max_bounds.ascent;
+        widest = std::max(widest, measure_text(l));
+    const int ascent = font_ascent();
     const int h = line_height();
     // The help window covers the screen's area, so the text is placed in
     // the window's own coordinates: on a head away from the origin the
@@ -61,8 +61,7 @@ cmd_result cmd_license(bool, const command_args&) {
     text_origin o = license_origin(s.width, s.height, widest, h, static_cast<int>(lines.size()));
     int y = o.y;
     for (const std::string& l : lines) {
-        XDrawString(d, s.help_win, s.text_gc, o.x, y + ascent, l.data(),
-                    static_cast<int>(l.size()));
+        draw_text(s, s.help_win, o.x, y + ascent, l);
         y += h;
     }
 

@@ -16,6 +16,7 @@
 
 struct frame;
 struct number_pool;
+struct text_font;
 
 // The records the state holds by value; their behaviour lives with their subsystems.
 
@@ -149,6 +150,10 @@ struct wm_state {
     Atom wm_delete_window = None;
     Atom wm_take_focus = None;
     Atom wm_colormap_windows = None;
+    Atom net_wm_name = None;
+    Atom net_wm_visible_name = None;
+    Atom utf8_string = None;
+    Atom compound_text = None;
 
     volatile sig_atomic_t alarm_pending = 0;
     volatile sig_atomic_t quit_requested = 0;
@@ -160,7 +165,11 @@ struct wm_state {
     list_link child_list;
 
     settings set{};
-    XFontStruct* font = nullptr;
+    text_font* font = nullptr; // the one font of all the manager's text (text/)
+    // The character type the user's locale asked for, when the manager runs
+    // with a UTF-8 one instead (app/); empty when they are the same.
+    std::string user_ctype;
+    XIM input_method = nullptr; // for the text of keys typed at a prompt
     int frame_indicator_timeout = 1;
     rudeness_flags rudeness;
 

@@ -223,7 +223,8 @@ void property_changed(XPropertyEvent& e) {
     // Remote requests come first: they arrive on a root, never on a client.
     if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
         run_remote_requests(e.window);
-    if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR)
+    if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
+        e.atom != wm.net_wm_name)
         return;
     managed_window* w = lookup_window_by_xid(e.window);
     if (!w)
@@ -242,6 +243,9 @@ void property_changed(XPropertyEvent& e) {
         read_transient_hint(*w);
         break;
     default:
+        // _NET_WM_NAME, which is no predefined atom and so no case label.
+        refresh_client_names(*w);
+        redraw_window_list(*w->screen);
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include "bar/bar.h"
 #include "core/command.h"
 #include "core/state.h"
+#include "text/text.h"
 #include "core/xhelpers.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
@@ -127,16 +128,6 @@ frame* last_frame() {
 
 namespace {
 
-int text_width(const std::string& text) {
-    if (!wm.font)
-        return 0;
-    return XTextWidth(wm.font, text.c_str(), static_cast<int>(text.size()));
-}
-
-int font_ascent() {
-    return wm.font ? wm.font->max_bounds.ascent : 0;
-}
-
 // X refuses windows without area.
 unsigned int at_least_one(int v) {
     return v < 1 ? 1u : static_cast<unsigned int>(v);
@@ -152,7 +143,7 @@ void show_in_frame_indicator(const char* text) {
     const std::string t = text ? text : "";
     const int px = wm.set.barpadding[0];
     const int py = wm.set.barpadding[1];
-    const int width = text_width(t) + 2 * px;
+    const int width = measure_text(t) + 2 * px;
     const int height = line_height() + 2 * py;
 
     // The indicator of this screen is moved rather than taken down and put
@@ -167,8 +158,7 @@ void show_in_frame_indicator(const char* text) {
                       at_least_one(height));
     XMapRaised(dpy, s.frame_indicator_win);
     XClearWindow(dpy, s.frame_indicator_win);
-    XDrawString(dpy, s.frame_indicator_win, s.text_gc, px, font_ascent() + py, t.c_str(),
-                static_cast<int>(t.size()));
+    draw_text(s, s.frame_indicator_win, px, font_ascent() + py, t);
 }
 
 void show_current_frame_indicator() {
@@ -218,13 +208,12 @@ int choose_frame_by_key() {
             attrs.border_pixel = s.foreground_pixel;
             attrs.override_redirect = True;
             Window w = XCreateWindow(
-                dpy, s.root_window, s.x + f.x, s.y + f.y, at_least_one(text_width(label) + 2 * px),
+                dpy, s.root_window, s.x + f.x, s.y + f.y, at_least_one(measure_text(label) + 2 * px),
                 at_least_one(line_height() + 2 * py), 1, CopyFromParent, CopyFromParent,
                 CopyFromParent, CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attrs);
             XMapWindow(dpy, w);
             XClearWindow(dpy, w);
-            XDrawString(dpy, w, s.text_gc, px, font_ascent() + py, label.c_str(),
-                        static_cast<int>(label.size()));
+            draw_text(s, w, px, font_ascent() + py, label);
             labels.push_back(w);
         }
     }

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "core/state.h"
+#include "core/utf8.h"
 
 modifier_masks masks_from_modifier_keysyms(const std::vector<KeySym> (&per_modifier)[5]) {
     modifier_masks m;
@@ -232,6 +233,57 @@ int wait_for_key(KeySym* keysym, unsigned int* x_modifiers, char* buffer, int si
         if (event_out)
             *event_out = ev.xkey;
         return n;
+    }
+}
+
+namespace {
+
+// The UTF-8 text of a key without an input method: XLookupString gives
+// Latin-1; a keysym that stands for a Unicode character gives that one.
+std::string text_without_input_method(KeySym keysym, const char* latin1, int n) {
+    std::string text;
+    if (n == 0 && keysym >= 0x01000100 && keysym <= 0x0110FFFF) {
+        utf8_append(text, static_cast<char32_t>(keysym - 0x01000000));
+        return text;
+    }
+    for (int i = 0; i < n; ++i)
+        utf8_append(text, static_cast<unsigned char>(latin1[i]));
+    return text;
+}
+
+} // namespace
+
+int wait_for_text_key(XIC ic, KeySym* keysym, unsigned int* x_modifiers, std::string& text) {
+    for (;;) {
+        XEvent ev;
+        XMaskEvent(wm.display, KeyPressMask, &ev);
+        if (ic && XFilterEvent(&ev, None))
+            continue;
+        KeySym sym = NoSymbol;
+        unsigned int mods = ev.xkey.state;
+        char latin1[64];
+        const int n = cook_key_event(ev.xkey, &sym, &mods, latin1, sizeof latin1, false);
+        if (is_modifier_keysym(sym))
+            continue;
+        if (ic) {
+            char buffer[256];
+            KeySym ignored = NoSymbol;
+            Status status = 0;
+            int length = Xutf8LookupString(ic, &ev.xkey, buffer, sizeof buffer - 1, &ignored,
+                                           &status);
+            if (status == XBufferOverflow || length < 0)
+                length = 0;
+            text.assign(buffer, static_cast<std::size_t>(length));
+            if (status != XLookupChars && status != XLookupBoth)
+                text.clear();
+        } else {
+            text = text_without_input_method(sym, latin1, n);
+        }
+        if (keysym)
+            *keysym = sym;
+        if (x_modifiers)
+            *x_modifiers = mods;
+        return static_cast<int>(text.size());
     }
 }
 

@@ -67,6 +67,12 @@ bool is_modifier_keysym(KeySym keysym);
 int wait_for_key(KeySym* keysym, unsigned int* x_modifiers, char* buffer, int size,
                  XKeyEvent* event_out = nullptr);
 
+// Like wait_for_key, for a prompt: the key's text comes as UTF-8, through
+// the input context when there is one (which may swallow dead keys and the
+// keys of a compose sequence, to give their character with the last key).
+int wait_for_text_key(XIC input_context, KeySym* keysym, unsigned int* x_modifiers,
+                      std::string& text);
+
 // The text form of a key: "S-", "C-", "M-", "A-", "H-", "s-" in this order,
 // then the keysym's name ("NULL" for none). Needs no server.
 std::string describe_key(KeySym keysym, unsigned int modifiers);

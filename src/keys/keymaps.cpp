@@ -15,6 +15,7 @@
 #include "bar/bar.h"
 #include "core/globals.h"
 #include "core/state.h"
+#include "text/text.h"
 #include "frames/layout.h"
 #include "keys/keyboard.h"
 #include "language/interpreter.h"
@@ -614,24 +615,19 @@ std::vector<help_column_pair> help_layout(const std::vector<int>& key_widths,
 
 namespace {
 
-void draw_text(Window w, GC gc, int x, int row_top, const std::string& text) {
-    XDrawString(wm.display, w, gc, x, row_top + wm.font->max_bounds.ascent, text.c_str(),
-                static_cast<int>(text.size()));
-}
-
-int text_width(const std::string& text) {
-    return XTextWidth(wm.font, text.c_str(), static_cast<int>(text.size()));
+void draw_row_text(screen_info& s, int x, int row_top, const std::string& text) {
+    draw_text(s, s.help_win, x, row_top + font_ascent(), text);
 }
 
 void draw_help_screen(screen_info& s, keymap& map) {
     Display* d = wm.display;
     Window w = s.help_win;
-    const int h = wm.font->max_bounds.ascent + wm.font->max_bounds.descent;
+    const int h = font_ascent() + font_descent();
     XClearWindow(d, w);
-    draw_text(w, s.text_gc, 10, 0, "paneward key bindings");
+    draw_row_text(s, 10, 0, "paneward key bindings");
     const std::string label = "Command key: ";
-    draw_text(w, s.text_gc, 10, 2 * h, label);
-    draw_text(w, s.text_gc, 10 + text_width(label), 2 * h,
+    draw_row_text(s, 10, 2 * h, label);
+    draw_row_text(s, 10 + measure_text(label), 2 * h,
               describe_key(wm.prefix_keysym, wm.prefix_modifiers));
 
     std::vector<std::string> keys, commands;
@@ -639,8 +635,8 @@ void draw_help_screen(screen_info& s, keymap& map) {
     for (const bound_key& b : map.bindings) {
         keys.push_back(describe_key(b.keysym, b.modifiers));
         commands.push_back(b.command);
-        key_widths.push_back(text_width(keys.back()));
-        command_widths.push_back(text_width(commands.back()));
+        key_widths.push_back(measure_text(keys.back()));
+        command_widths.push_back(measure_text(commands.back()));
     }
     const int top = 4 * h;
     // The bottom edge of the screen area, in the help window's own
@@ -649,8 +645,8 @@ void draw_help_screen(screen_info& s, keymap& map) {
     for (const help_column_pair& p : help_layout(key_widths, command_widths, h, top, s.height)) {
         for (std::size_t i = 0; i < p.count; ++i) {
             const int row = top + static_cast<int>(i) * h;
-            draw_text(w, s.text_gc, p.x, row, keys[p.first + i]);
-            draw_text(w, s.text_gc, p.command_x, row, commands[p.first + i]);
+            draw_row_text(s, p.x, row, keys[p.first + i]);
+            draw_row_text(s, p.command_x, row, commands[p.first + i]);
         }
     }
 }

@@ -12,9 +12,11 @@
 #include "bar/bar.h"
 #include "core/globals.h"
 #include "core/state.h"
+#include "core/utf8.h"
 #include "keys/keyboard.h"
 #include "language/interpreter.h"
 #include "selection/selection.h"
+#include "text/text.h"
 
 const selection_access primary_selection_access = {set_selection_chars, get_selection_text};
 
@@ -23,9 +25,6 @@ namespace {
 // X sizes and coordinates are 16-bit on the wire; a longer line (a large yank)
 // is drawn cut off instead of at wrapped-around places.
 constexpr int largest_window_side = 32767;
-
-// Bytes of one key's text, the terminating zero included.
-constexpr int key_text_size = 513;
 
 struct editor_key {
     KeySym keysym;
@@ -66,27 +65,37 @@ constexpr editor_key editor_keys[] = {
     {XK_ISO_Left_Tab, 0, complete_backward},
 };
 
-// Words are runs of letters and digits. The byte goes through unsigned char:
-// text from the keyboard or a yank may hold bytes above 127.
-bool word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+// Words are runs of letters and digits. Beyond ASCII, whatever the locale,
+// every character counts as a letter except the blanks, punctuation and
+// symbols of the Latin-1 supplement and the general and CJK punctuation.
+bool word_char(char32_t c) {
+    if (c < 0x80)
+        return std::isalnum(static_cast<int>(c)) != 0;
+    const bool punctuation = (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7 ||
+                             (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) ||
+                             c == replacement_character;
+    return !punctuation;
+}
+
+char32_t char_at(const std::string& text, std::size_t i) {
+    return utf8_decode(text, i);
 }
 
 std::size_t end_of_next_word(const std::string& text, std::size_t from) {
     std::size_t i = from;
-    while (i < text.size() && !word_char(text[i]))
-        ++i;
-    while (i < text.size() && word_char(text[i]))
-        ++i;
+    while (i < text.size() && !word_char(char_at(text, i)))
+        i = utf8_next(text, i);
+    while (i < text.size() && word_char(char_at(text, i)))
+        i = utf8_next(text, i);
     return i;
 }
 
 std::size_t start_of_previous_word(const std::string& text, std::size_t from) {
     std::size_t i = from;
-    while (i > 0 && !word_char(text[i - 1]))
-        --i;
-    while (i > 0 && word_char(text[i - 1]))
-        --i;
+    while (i > 0 && !word_char(char_at(text, utf8_prev(text, i))))
+        i = utf8_prev(text, i);
+    while (i > 0 && word_char(char_at(text, utf8_prev(text, i))))
+        i = utf8_prev(text, i);
     return i;
 }
 
@@ -111,7 +120,7 @@ bool matches_partial(const std::string& candidate, const std::string& partial) {
 }
 
 int font_width(const char* chars, int count) {
-    return wm.font && count > 0 ? XTextWidth(wm.font, chars, count) : 0;
+    return count > 0 ? measure_text({chars, static_cast<std::size_t>(count)}) : 0;
 }
 
 int clamp_side(long v) {
@@ -147,14 +156,14 @@ edit_result abort_input(prompt_line&) {
 edit_result forward_character(prompt_line& line) {
     if (line.cursor >= line.text.size())
         return edit_result::nothing;
-    ++line.cursor;
+    line.cursor = utf8_next(line.text, line.cursor);
     return edit_result::moved;
 }
 
 edit_result backward_character(prompt_line& line) {
     if (line.cursor == 0)
         return edit_result::nothing;
-    --line.cursor;
+    line.cursor = utf8_prev(line.text, line.cursor);
     return edit_result::moved;
 }
 
@@ -181,15 +190,16 @@ edit_result end_of_line(prompt_line& line) {
 edit_result delete_character(prompt_line& line) {
     if (line.cursor >= line.text.size())
         return edit_result::nothing;
-    line.text.erase(line.cursor, 1);
+    line.text.erase(line.cursor, utf8_next(line.text, line.cursor) - line.cursor);
     return edit_result::deleted;
 }
 
 edit_result backward_delete_character(prompt_line& line) {
     if (line.cursor == 0)
         return edit_result::nothing;
-    --line.cursor;
-    line.text.erase(line.cursor, 1);
+    const std::size_t start = utf8_prev(line.text, line.cursor);
+    line.text.erase(start, line.cursor - start);
+    line.cursor = start;
     return edit_result::deleted;
 }
 
@@ -344,7 +354,9 @@ input_layout layout_input_window(const prompt_line& line, const bar_metrics& m, 
     l.cursor.y = m.pad_y;
     // At the end there is no character under the cursor: a space's width.
     l.cursor.width =
-        cursor < line.text.size() ? width_of(line.text.data() + cursor, 1) : width_of(" ", 1);
+        cursor < line.text.size()
+            ? width_of(line.text.data() + cursor, utf8_next(line.text, cursor) - cursor)
+            : width_of(" ", 1);
     l.cursor.height = ascent + descent;
     return l;
 }
@@ -372,9 +384,9 @@ GC make_invert_gc(screen_info& s) {
 
 void draw_input_window(screen_info& s, const prompt_line& line) {
     Display* d = wm.display;
-    const int ascent = wm.font ? wm.font->max_bounds.ascent : 0;
-    const int descent = wm.font ? wm.font->max_bounds.descent : 0;
-    const int max_width = wm.font ? wm.font->max_bounds.width : 0;
+    const int ascent = font_ascent();
+    const int descent = font_descent();
+    const int max_width = font_max_advance();
     const input_layout l =
         layout_input_window(line, input_metrics(), max_width, ascent, descent, wm.set.inputwidth);
 
@@ -383,11 +395,9 @@ void draw_input_window(screen_info& s, const prompt_line& line) {
     XClearWindow(d, s.input_win);
     XSync(d, False);
     if (!line.prompt.empty())
-        XDrawString(d, s.input_win, s.text_gc, l.prompt_x, l.baseline, line.prompt.data(),
-                    text_count(line.prompt.size()));
+        draw_text(s, s.input_win, l.prompt_x, l.baseline, line.prompt);
     if (!line.text.empty())
-        XDrawString(d, s.input_win, s.text_gc, l.text_x, l.baseline, line.text.data(),
-                    text_count(line.text.size()));
+        draw_text(s, s.input_win, l.text_x, l.baseline, line.text);
 
     if (l.cursor.width > 0 && l.cursor.height > 0) {
         GC gc = make_invert_gc(s);
@@ -435,14 +445,21 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
     const bool grabbed = XGrabKeyboard(d, s.input_win, False, GrabModeSync, GrabModeAsync,
                                        CurrentTime) == GrabSuccess;
 
+    // The input method turns keys into text, dead keys and compose
+    // sequences included; without one, keys give Latin-1 and Unicode keysyms.
+    XIC ic = nullptr;
+    if (wm.input_method)
+        ic = XCreateIC(wm.input_method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                       XNClientWindow, s.input_win, XNFocusWindow, s.input_win, nullptr);
+    if (ic)
+        XSetICFocus(ic);
+
     std::optional<std::string> answer;
     for (bool reading = grabbed; reading;) {
         KeySym keysym = NoSymbol;
         unsigned int x_modifiers = 0;
-        char buffer[key_text_size];
-        const int n = wait_for_key(&keysym, &x_modifiers, buffer, sizeof buffer);
-        const std::string text(buffer,
-                               static_cast<std::size_t>(std::clamp(n, 0, key_text_size - 1)));
+        std::string text;
+        wait_for_text_key(ic, &keysym, &x_modifiers, text);
         switch (edit_line(line, keysym, x_to_program_modifiers(x_modifiers), text)) {
         case edit_result::inserted:
         case edit_result::deleted:
@@ -463,6 +480,8 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
         }
     }
 
+    if (ic)
+        XDestroyIC(ic);
     XUngrabKeyboard(d, CurrentTime);
     XUnmapWindow(d, s.input_win);
     XSync(d, False);

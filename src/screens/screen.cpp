@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
+#include "text/text.h"
 
 void query_xinerama() {
     wm.xinerama_active = false;
@@ -55,8 +56,8 @@ void remake_text_gc(screen_info& s) {
     gcv.line_width = 1;
     gcv.subwindow_mode = IncludeInferiors;
     unsigned long mask = GCFunction | GCForeground | GCBackground | GCLineWidth | GCSubwindowMode;
-    if (wm.font) {
-        gcv.font = wm.font->fid;
+    if (Font font = font_core_id()) {
+        gcv.font = font;
         mask |= GCFont;
     }
     s.text_gc = XCreateGC(d, s.root_window, mask, &gcv);

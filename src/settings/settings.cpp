@@ -13,6 +13,7 @@
 #include "frames/frame.h"
 #include "frames/undo.h"
 #include "language/interpreter.h"
+#include "text/text.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
@@ -74,11 +75,11 @@ cmd_result set_font(const command_args& args) {
     if (args.empty())
         return show_text(wm.set.font_name);
     const std::string& name = *args[0].text;
-    XFontStruct* font = wm.display ? XLoadQueryFont(wm.display, name.c_str()) : nullptr;
+    text_font* font =
+        wm.display ? open_text_font(wm.display, DefaultScreen(wm.display), name) : nullptr;
     if (!font)
         return make_result(false, "deffont: unknown font");
-    if (wm.font)
-        XFreeFont(wm.display, wm.font);
+    close_text_font(wm.display, wm.font);
     wm.font = font;
     for (int i = 0; i < wm.screen_count; ++i)
         remake_text_gc(wm.screens[i]);

@@ -16,6 +16,7 @@
 #include "groups/group.h"
 #include "language/interpreter.h"
 #include "windows/manage.h"
+#include "windows/title.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
 
@@ -310,8 +311,7 @@ cmd_result cmd_title(bool, const command_args& args) {
     const std::string* text = first_text(args);
     if (!win || !text)
         return make_result(false);
-    win->user_title = *text;
-    win->has_user_title = true;
+    set_user_title(*win, *text);
     redraw_window_list(current_screen());
     return make_result(true);
 }

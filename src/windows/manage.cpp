@@ -17,6 +17,7 @@
 #include "frames/layout.h"
 #include "groups/group.h"
 #include "keys/keymaps.h"
+#include "windows/title.h"
 #include "windows/window.h"
 
 namespace {
@@ -33,7 +34,8 @@ bool is_32bit(const std::optional<property_data>& p, Atom type, unsigned long mi
            p->bytes.size() >= p->items * 4;
 }
 
-// WM_NAME as text: at most 400 bytes, type STRING only, cut at a zero byte.
+// WM_NAME as bytes, for the unmanaged names: at most 400 bytes, type STRING
+// only, cut at a zero byte.
 std::optional<std::string> read_wm_name(Window xid) {
     auto p = read_property(xid, XA_WM_NAME, 0, 100, false, XA_STRING);
     if (!p || p->type != XA_STRING || p->format != 8 || p->items == 0)
@@ -175,8 +177,8 @@ window_geometry place_in_frame(window_geometry g, const area& f, int gravity) {
 // Reading the client
 
 void refresh_client_names(managed_window& win) {
-    if (auto name = read_wm_name(win.xid))
-        win.client_title = std::move(*name);
+    if (auto title = read_client_title(win.xid))
+        win.client_title = std::move(*title);
 
     // WM_CLASS is two zero-terminated texts, instance then class. A client may
     // leave out the terminators: the instance then runs to the end of the

@@ -219,13 +219,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\xe9\xe9z",
                   3,
                   "moved",
-                  {}}),
+                  {}},
+        // UTF-8: "ü" is two bytes, "日" and "—" three.
+        edit_case{"left steps over a whole character",
+                  "a\u00fc\u65e5",
+                  {Left},
+                  "a\u00fc\u65e5",
+                  3,
+                  "moved",
+                  {}},
+        edit_case{"right steps over a whole character",
+                  "a\u00fc\u65e5",
+                  {Home, Right, Right},
+                  "a\u00fc\u65e5",
+                  3,
+                  "moved",
+                  {}},
+        edit_case{"backspace deletes a whole character",
+                  "a\u00fc\u65e5",
+                  {BackSpace},
+                  "a\u00fc",
+                  3,
+                  "deleted",
+                  {}},
+        edit_case{"delete deletes a whole character",
+                  "a\u00fc\u65e5",
+                  {Home, Right, {XK_Delete}},
+                  "a\u65e5",
+                  1,
+                  "deleted",
+                  {}},
+        edit_case{"a key's UTF-8 text is inserted whole",
+                  "ab",
+                  {Left, {0x10065e5, 0, "\u65e5"}},
+                  "a\u65e5b",
+                  4,
+                  "inserted",
+                  {}},
+        edit_case{"letters beyond ASCII are word characters",
+                  "x Gr\u00fc\u00dfe",
+                  {{XK_b, M}},
+                  "x Gr\u00fc\u00dfe",
+                  2,
+                  "moved",
+                  {}},
+        edit_case{"punctuation beyond ASCII separates words",
+                  "Gr\u00fc\u00dfe\u2014\u65e5\u672c",
+                  {{XK_b, M}, {XK_d, M}},
+                  "Gr\u00fc\u00dfe\u2014",
+                  10,
+                  "deleted",
+                  {"\u65e5\u672c"}}),
     [](const testing::TestParamInfo<edit_case>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+std::vector<std::string> utf8_names(const std::string&) {
+    return {"Gr\u00f6\u00dfe", "Gr\u00fc\u00dfe", "\u65e5\u672c"};
+}
+
+TEST(line_editor_completion, completes_over_utf8_names) {
+    prompt_line line = make_prompt_line(":", "gR\u00fc", utf8_names, &test_selection);
+    EXPECT_EQ(edit_line(line, XK_Tab, 0, ""), edit_result::completed);
+    EXPECT_EQ(line.text, "Gr\u00fc\u00dfe");
+    line = make_prompt_line(":", "\u65e5", utf8_names, &test_selection);
+    EXPECT_EQ(edit_line(line, XK_Tab, 0, ""), edit_result::completed);
+    EXPECT_EQ(line.text, "\u65e5\u672c");
+    EXPECT_EQ(line.cursor, line.text.size());
+}
 
 TEST(line_editor_buffer, grows_by_the_inserted_length_plus100) {
     prompt_line line = make_prompt_line(":", "abc", no_candidates, &test_selection);

@@ -31,6 +31,11 @@ class prompt_test : public x_test {
         font_ = std::make_unique<bar_font>(dpy());
         ASSERT_TRUE(font_->loaded()) << "the font 9x15bold is missing";
     }
+    // The font is freed on the test's connection, which TearDown closes.
+    void TearDown() override {
+        font_.reset();
+        x_test::TearDown();
+    }
 
     // `paneward -i -c <command>`, left running while the test types.
     std::unique_ptr<running_program> start(const std::string& command) {

@@ -269,10 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
                          hints(d, w, {PResizeInc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
                      },
                      maximised, "None|None|Unnamed"},
+        // A text type no converter knows (UTF8_STRING and COMPOUND_TEXT are read).
         hostile_case{"name_of_another_type",
                      [](Display* d, Window w) {
-                         set_raw_property(d, w, XA_WM_NAME, XInternAtom(d, "UTF8_STRING", False), 8,
-                                          {}, "utf8 name");
+                         set_raw_property(d, w, XA_WM_NAME,
+                                          XInternAtom(d, "PW_NO_SUCH_ENCODING", False), 8, {},
+                                          "odd name");
                      },
                      maximised, "None|None|Unnamed"},
         hostile_case{"name_in_32_bit_items",

@@ -1,0 +1,168 @@
+// Measuring and drawing UTF-8 text in the current font, one glyph per character.
+#include <X11/Xft/Xft.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "core/state.h"
+#include "core/utf8.h"
+#include "text/text.h"
+#include "text/text_font.h"
+
+namespace {
+
+// Core fonts: the glyph code of each character. A character the font lacks
+// becomes the font's default character, else U+FFFD, else '?', so that it
+// always takes exactly one glyph cell.
+unsigned substitute(const XFontStruct* f, unsigned wide_limit) {
+    if (glyph_exists(f, f->default_char))
+        return f->default_char;
+    if (wide_limit > 0xFF && glyph_exists(f, replacement_character))
+        return replacement_character;
+    return '?';
+}
+
+std::vector<XChar2b> wide_glyphs(const XFontStruct* f, std::string_view text) {
+    std::vector<XChar2b> out;
+    out.reserve(text.size());
+    const unsigned missing = substitute(f, 0xFFFF);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = utf8_decode(text, i);
+        const unsigned code = c <= 0xFFFF && glyph_exists(f, c) ? c : missing;
+        out.push_back(XChar2b{static_cast<unsigned char>(code >> 8),
+                              static_cast<unsigned char>(code & 0xFF)});
+    }
+    return out;
+}
+
+std::string narrow_glyphs(const XFontStruct* f, std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const unsigned missing = substitute(f, 0xFF);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = utf8_decode(text, i);
+        out += static_cast<char>(c <= 0xFF && glyph_exists(f, c) ? c : missing);
+    }
+    return out;
+}
+
+int clamp_count(std::size_t n) {
+    return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+}
+
+// Xft: the font that draws character c, the first of the fallbacks whose
+// character set holds it (opened on first use), else the primary font.
+XftFont* font_for(Display* d, text_font& f, FcChar32 c) {
+    if (XftCharExists(d, f.primary, c))
+        return f.primary;
+    for (std::size_t i = 0; i < f.opened.size(); ++i) {
+        FcPattern* candidate = f.fallbacks->fonts[i];
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &chars) != FcResultMatch ||
+            !FcCharSetHasChar(chars, c))
+            continue;
+        if (!f.opened[i]) {
+            FcPattern* ready = FcFontRenderPrepare(nullptr, f.request, candidate);
+            if (!ready)
+                continue;
+            f.opened[i] = XftFontOpenPattern(d, ready);
+            if (!f.opened[i]) {
+                FcPatternDestroy(ready);
+                continue;
+            }
+        }
+        return f.opened[i];
+    }
+    return f.primary;
+}
+
+// Runs of characters that one Xft font draws, in order.
+struct xft_run {
+    XftFont* font;
+    std::vector<FcChar32> chars;
+};
+
+std::vector<xft_run> xft_runs(Display* d, text_font& f, std::string_view text) {
+    std::vector<xft_run> runs;
+    for (std::size_t i = 0; i < text.size();) {
+        const FcChar32 c = utf8_decode(text, i);
+        XftFont* font = font_for(d, f, c);
+        if (runs.empty() || runs.back().font != font)
+            runs.push_back({font, {}});
+        runs.back().chars.push_back(c);
+    }
+    return runs;
+}
+
+int run_width(Display* d, const xft_run& run) {
+    XGlyphInfo extents{};
+    XftTextExtents32(d, run.font, run.chars.data(), clamp_count(run.chars.size()), &extents);
+    return extents.xOff;
+}
+
+const XftColor& foreground_colour(text_font& f, const screen_info& s) {
+    for (const text_font::colour& c : f.colours)
+        if (c.colormap == s.colormap && c.pixel == s.foreground_pixel)
+            return c.value;
+    XColor rgb{};
+    rgb.pixel = s.foreground_pixel;
+    XQueryColor(wm.display, s.colormap, &rgb);
+    text_font::colour entry{s.colormap, s.foreground_pixel, {}};
+    entry.value.pixel = s.foreground_pixel;
+    entry.value.color = XRenderColor{rgb.red, rgb.green, rgb.blue, 0xFFFF};
+    f.colours.push_back(entry);
+    return f.colours.back().value;
+}
+
+} // namespace
+
+int measure_text(std::string_view text) {
+    text_font* f = wm.font;
+    if (!f || text.empty())
+        return 0;
+    if (f->wide) {
+        const std::vector<XChar2b> glyphs = wide_glyphs(f->wide, text);
+        return XTextWidth16(f->wide, glyphs.data(), clamp_count(glyphs.size()));
+    }
+    if (f->core) {
+        const std::string glyphs = narrow_glyphs(f->core, text);
+        return XTextWidth(f->core, glyphs.data(), clamp_count(glyphs.size()));
+    }
+    long width = 0;
+    for (const xft_run& run : xft_runs(wm.display, *f, text))
+        width += run_width(wm.display, run);
+    return static_cast<int>(std::min<long>(width, std::numeric_limits<int>::max()));
+}
+
+void draw_text(screen_info& s, Drawable drawable, int x, int baseline, std::string_view text) {
+    text_font* f = wm.font;
+    Display* d = wm.display;
+    if (!f || !d || text.empty())
+        return;
+    if (f->wide) {
+        const std::vector<XChar2b> glyphs = wide_glyphs(f->wide, text);
+        XDrawString16(d, drawable, s.text_gc, x, baseline, glyphs.data(),
+                      clamp_count(glyphs.size()));
+        return;
+    }
+    if (f->core) {
+        const std::string glyphs = narrow_glyphs(f->core, text);
+        XDrawString(d, drawable, s.text_gc, x, baseline, glyphs.data(), clamp_count(glyphs.size()));
+        return;
+    }
+    XftDraw* draw = XftDrawCreate(d, drawable, DefaultVisual(d, s.x_screen), s.colormap);
+    if (!draw)
+        return;
+    const XftColor& colour = foreground_colour(*f, s);
+    long pen = x;
+    for (const xft_run& run : xft_runs(d, *f, text)) {
+        // Coordinates are 16-bit on the wire: what starts further right is off the window.
+        if (pen > 32767)
+            break;
+        XftDrawString32(draw, &colour, run.font, static_cast<int>(pen), baseline, run.chars.data(),
+                        clamp_count(run.chars.size()));
+        pen += run_width(d, run);
+    }
+    XftDrawDestroy(draw);
+}

@@ -1,0 +1,30 @@
+// Window titles: what a client names itself, decoded to UTF-8, and the
+// title the user gives, published for other clients.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct managed_window;
+
+// The client's own title: _NET_WM_NAME when it is UTF8_STRING of format 8,
+// else WM_NAME decoded by its type (STRING as Latin-1, UTF8_STRING as it
+// is, COMPOUND_TEXT and the locale's own encodings through Xlib's
+// conversion). Always well-formed UTF-8, ill-formed bytes and control
+// characters shown as U+FFFD; at most 400 bytes of each property are read.
+// None when neither property gives a title.
+std::optional<std::string> read_client_title(Window xid);
+
+// The text of a format-8 text property of the given type as clean UTF-8, or
+// none when Xlib knows no conversion for the type. `complete` is false when
+// the bytes are only the start of the property.
+std::optional<std::string> decode_text_property(Atom type, std::string_view bytes, bool complete);
+
+// `title`: a text names the window for good and is published as its
+// _NET_WM_VISIBLE_NAME; the empty text takes the user's title back, removes
+// the property and shows the client's own title again. The property is
+// written only when the title changes.
+void set_user_title(managed_window& win, const std::string& text);
