@@ -74,25 +74,6 @@ bool strncase_equal(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
-char* next_token(char* text, const char* delimiters, char** saved) {
-    char* p = text ? text : *saved;
-    if (!p)
-        return nullptr;
-    p += std::strspn(p, delimiters);
-    if (*p == '\0') {
-        *saved = nullptr;
-        return nullptr;
-    }
-    char* end = p + std::strcspn(p, delimiters);
-    if (*end == '\0') {
-        *saved = nullptr;
-    } else {
-        *end = '\0';
-        *saved = end + 1;
-    }
-    return p;
-}
-
 int leading_int(const std::string& text) {
     long v = std::strtol(text.c_str(), nullptr, 10);
     if (v > INT_MAX)

@@ -29,9 +29,6 @@ void report_error_at(const char* source_file, int line, const char* format, ...)
 // True when the first n characters of a and b agree ignoring case.
 bool strncase_equal(const char* a, const char* b, std::size_t n);
 
-// Re-entrant tokenizer; modifies text in place. Pass the text first, then null.
-char* next_token(char* text, const char* delimiters, char** saved);
-
 // The leading decimal number of a text as strtol reads it (0 when there is
 // none), held in 32 bits: a larger magnitude reads as INT_MAX or INT_MIN.
 int leading_int(const std::string& text);

@@ -225,11 +225,13 @@ std::string layout_to_text(screen_info& screen) {
 }
 
 std::optional<cmd_result> layout_from_text(const std::string& text, list_link& frames) {
-    std::string copy = text;
-    char* saved = nullptr;
+    // Pieces between commas; a run of commas is one separator.
     bool any = false;
-    for (char* piece = next_token(copy.data(), ",", &saved); piece;
-         piece = next_token(nullptr, ",", &saved)) {
+    for (std::string::size_type at = text.find_first_not_of(','); at != std::string::npos;
+         at = text.find_first_not_of(',', at)) {
+        const std::string::size_type end = text.find(',', at);
+        const std::string piece = text.substr(at, end == std::string::npos ? end : end - at);
+        at = end;
         any = true;
         frame* f = frame_from_text(piece);
         if (!f) {

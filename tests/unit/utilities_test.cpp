@@ -87,28 +87,6 @@ TEST(strncase_equal, is_a_case_insensitive_prefix_test) {
         EXPECT_EQ(strncase_equal(c.a, c.b, c.n), c.equal) << c.a << " / " << c.b << " / " << c.n;
 }
 
-TEST(next_token, skips_delimiter_runs_and_ends) {
-    char text[] = "  one,, two ";
-    char* saved = nullptr;
-    std::vector<std::string> tokens;
-    for (char* t = next_token(text, " ,", &saved); t; t = next_token(nullptr, " ,", &saved))
-        tokens.emplace_back(t);
-    EXPECT_EQ(tokens, (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(saved, nullptr);
-
-    char only[] = ",,, ";
-    saved = only;
-    EXPECT_EQ(next_token(only, " ,", &saved), nullptr);
-    EXPECT_EQ(saved, nullptr);
-    EXPECT_EQ(next_token(nullptr, " ,", &saved), nullptr);
-
-    char last[] = "a b";
-    char* first = next_token(last, " ", &saved);
-    EXPECT_STREQ(first, "a");
-    EXPECT_STREQ(next_token(nullptr, " ", &saved), "b");
-    EXPECT_EQ(saved, nullptr);
-}
-
 TEST(report_error, writes_the_prefix_with_the_file_stem) {
     testing::internal::CaptureStdout();
     report_error_at("src/windows/number.cpp", 12, "bad %s\n", "thing");
