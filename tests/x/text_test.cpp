@@ -188,9 +188,14 @@ TEST_F(text_test, a_real_xterm_title_in_compound_text_is_read) {
 }
 
 TEST_F(text_test, the_users_title_is_published_and_an_empty_one_clears_it) {
-    auto w = client([](Display* d, Window w) { set_text(d, w, "WM_NAME", "STRING", "own"); });
+    // A name left by an earlier run of a manager does not hold.
+    auto w = client([](Display* d, Window w) {
+        set_text(d, w, "WM_NAME", "STRING", "own");
+        set_text(d, w, "_NET_WM_VISIBLE_NAME", "UTF8_STRING", "stale");
+    });
     ASSERT_TRUE(lists("own"));
     const Atom visible = intern(dpy(), "_NET_WM_VISIBLE_NAME");
+    EXPECT_EQ(read_property(dpy(), w->id(), visible), std::nullopt);
     ASSERT_EQ(remote("title Gr\u00fc\u00dfe \u65e5\u672c"), no_text());
     EXPECT_TRUE(lists("Gr\u00fc\u00dfe \u65e5\u672c"));
     EXPECT_EQ(read_property(dpy(), w->id(), visible, intern(dpy(), "UTF8_STRING")),
