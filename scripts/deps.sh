@@ -21,6 +21,7 @@ packages=(
   libxcb1-dev       # XCB: the remote-command client
   libxft-dev        # Xft: anti-aliased text in fonts by fontconfig pattern
   libfontconfig-dev # fontconfig: font patterns and fallback fonts
+  fontconfig        # fc-list and the font caches
   libgtest-dev      # GoogleTest for the test suite
   xvfb              # headless X server for tests and scripts/run.sh
   xserver-xephyr    # nested X server for scripts/run.sh and multi-head tests

@@ -364,6 +364,10 @@ void adopt_existing_windows(screen_info& screen) {
 
 void map_managed_window(managed_window& win) {
     refresh_client_info(win);
+    // Without a title of the user's, a visible name left by an earlier run
+    // (before a restart) or by another manager no longer holds.
+    if (!win.has_user_title && wm.net_wm_visible_name != None)
+        XDeleteProperty(wm.display, win.xid, wm.net_wm_visible_name);
     win.number = number_pool_request(*wm.window_numbers);
     grab_top_keymap_keys(win.xid);
     list_unlink(win.link);

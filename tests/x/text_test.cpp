@@ -188,9 +188,14 @@ TEST_F(text_test, a_real_xterm_title_in_compound_text_is_read) {
 }
 
 TEST_F(text_test, the_users_title_is_published_and_an_empty_one_clears_it) {
-    auto w = client([](Display* d, Window w) { set_text(d, w, "WM_NAME", "STRING", "own"); });
+    // A name left by an earlier run of a manager does not hold.
+    auto w = client([](Display* d, Window w) {
+        set_text(d, w, "WM_NAME", "STRING", "own");
+        set_text(d, w, "_NET_WM_VISIBLE_NAME", "UTF8_STRING", "stale");
+    });
     ASSERT_TRUE(lists("own"));
     const Atom visible = intern(dpy(), "_NET_WM_VISIBLE_NAME");
+    EXPECT_EQ(read_property(dpy(), w->id(), visible), std::nullopt);
     ASSERT_EQ(remote("title Gr\u00fc\u00dfe \u65e5\u672c"), no_text());
     EXPECT_TRUE(lists("Gr\u00fc\u00dfe \u65e5\u672c"));
     EXPECT_EQ(read_property(dpy(), w->id(), visible, intern(dpy(), "UTF8_STRING")),
@@ -320,8 +325,8 @@ TEST_F(text_test, an_xft_font_sizes_the_bar_and_draws_cjk_by_fallback) {
     EXPECT_GT(grey, 0) << "no anti-aliased pixels";
 }
 
-// A keysym remapped onto a spare keycode types its character; the editor
-// steps over and deletes it whole.
+// Keysyms remapped onto spare keycodes type their characters; the editor
+// steps over and deletes them whole; a dead key composes with the next key.
 TEST_F(text_test, the_prompt_types_and_deletes_characters_beyond_ascii) {
     int low = 0, high = 0;
     XDisplayKeycodes(dpy(), &low, &high);
@@ -329,7 +334,7 @@ TEST_F(text_test, the_prompt_types_and_deletes_characters_beyond_ascii) {
     KeySym* map = XGetKeyboardMapping(dpy(), static_cast<KeyCode>(low), high - low + 1, &per);
     ASSERT_TRUE(map);
     std::vector<KeyCode> spare;
-    for (int code = low; code <= high && spare.size() < 2; ++code) {
+    for (int code = low; code <= high && spare.size() < 3; ++code) {
         bool empty = true;
         for (int i = 0; i < per; ++i)
             empty = empty && map[(code - low) * per + i] == NoSymbol;
@@ -337,11 +342,13 @@ TEST_F(text_test, the_prompt_types_and_deletes_characters_beyond_ascii) {
             spare.push_back(static_cast<KeyCode>(code));
     }
     XFree(map);
-    ASSERT_EQ(spare.size(), 2u) << "no spare keycodes";
+    ASSERT_EQ(spare.size(), 3u) << "no spare keycodes";
     KeySym nichi = 0x10065e5; // U+65E5
     KeySym u_umlaut = XK_udiaeresis;
+    KeySym dead_acute = XK_dead_acute;
     XChangeKeyboardMapping(dpy(), spare[0], 1, &nichi, 1);
     XChangeKeyboardMapping(dpy(), spare[1], 1, &u_umlaut, 1);
+    XChangeKeyboardMapping(dpy(), spare[2], 1, &dead_acute, 1);
     XSync(dpy(), False);
     ASSERT_TRUE(wm().responsive()); // it has seen the new mapping
 
@@ -362,9 +369,14 @@ TEST_F(text_test, the_prompt_types_and_deletes_characters_beyond_ascii) {
     keys::tap(dpy(), XK_Left);
     keys::tap(dpy(), XK_BackSpace);
     EXPECT_NE(shows("ab"), None);
+    // A dead key and a letter: the input method composes one character.
+    keys::tap(dpy(), XK_End);
+    keys::tap_code(dpy(), spare[2]);
+    ASSERT_TRUE(input_helpers::type_text(dpy(), "e"));
+    EXPECT_NE(shows("abc"), None);
     keys::tap(dpy(), XK_Return);
     program_result r = prompt->finish(10s);
-    EXPECT_EQ(r.out, "a\u00fc\n");
+    EXPECT_EQ(r.out, "a\u00fc\u00e9\n");
 }
 
 } // namespace
