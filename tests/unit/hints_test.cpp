@@ -23,7 +23,8 @@ property_data wm_hints(std::vector<std::uint32_t> items, Atom type = XA_WM_HINTS
     p.format = format;
     p.items = items.size();
     p.bytes.resize(items.size() * 4);
-    std::memcpy(p.bytes.data(), items.data(), p.bytes.size());
+    if (!items.empty())
+        std::memcpy(p.bytes.data(), items.data(), p.bytes.size());
     return p;
 }
 

@@ -218,6 +218,60 @@ TEST_F(desktop_hints, groups_are_the_desktops_in_the_order_groups_lists_them) {
     EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, longs{1}));
 }
 
+// Two heads side by side on one X screen: one rectangle cannot describe the
+// usable area of each, so the work area is the whole X screen.
+class desktop_hints_on_heads : public desktop_hints {
+  protected:
+    server_options server_setup() const override {
+        server_options o;
+        o.screens = {{640, 480, 24}, {640, 480, 24}};
+        o.xinerama = true;
+        return o;
+    }
+};
+
+TEST_F(desktop_hints_on_heads, one_rectangle_is_the_whole_x_screen) {
+    EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", XA_CARDINAL, longs{1280, 480}));
+    EXPECT_TRUE(root_is("_NET_WORKAREA", XA_CARDINAL, longs{0, 0, 1280, 480}));
+    ASSERT_EQ(command("set padding 10 10 10 10"), no_text());
+    ASSERT_EQ(command("gnewbg two"), no_text());
+    EXPECT_TRUE(root_is("_NET_WORKAREA", XA_CARDINAL, longs{0, 0, 1280, 480, 0, 0, 1280, 480}));
+}
+
+// Two X screens: each root has its own identity and lists its own windows.
+class desktop_hints_on_screens : public desktop_hints {
+  protected:
+    server_options server_setup() const override {
+        server_options o;
+        o.screens = {{640, 480, 24}, {320, 240, 24}};
+        return o;
+    }
+};
+
+TEST_F(desktop_hints_on_screens, each_root_has_its_identity_and_its_own_windows) {
+    const Window root1 = RootWindow(dpy(), 1);
+    const Window check0 = check_window();
+    std::optional<longs> check1 = read_longs(dpy(), root1, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    ASSERT_NE(check0, None);
+    ASSERT_TRUE(check1 && check1->size() == 1);
+    EXPECT_NE(static_cast<Window>(check1->front()), check0);
+    EXPECT_TRUE(wait_longs(dpy(), root1, "_NET_DESKTOP_GEOMETRY", XA_CARDINAL, longs{320, 240}));
+
+    const Window here = add("here").id();
+    window_options o;
+    o.name = "there";
+    o.parent = root1;
+    windows_.push_back(std::make_unique<test_window>(dpy(), o));
+    windows_.back()->map();
+    const Window there = windows_.back()->id();
+    ASSERT_TRUE(wait_focused(dpy(), there));
+    EXPECT_TRUE(root_is("_NET_CLIENT_LIST", XA_WINDOW, ids({here})));
+    EXPECT_TRUE(wait_longs(dpy(), root1, "_NET_CLIENT_LIST", XA_WINDOW, ids({there})));
+    // The focus is on the second screen now.
+    EXPECT_TRUE(wait_longs(dpy(), root1, "_NET_ACTIVE_WINDOW", XA_WINDOW, ids({there})));
+    EXPECT_TRUE(root_is("_NET_ACTIVE_WINDOW", XA_WINDOW, ids({None})));
+}
+
 // ---------------------------------------------------------------------------
 // Requests, each with data that must change nothing
 
