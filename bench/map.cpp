@@ -9,7 +9,11 @@
 // total, the X server's CPU time over the mapping (/proc/<pid>/stat), and the
 // manager's CPU time and peak resident set (VmHWM) at the end of the run.
 //
-// Usage: bench_map [--windows N] [--runs N] [--check] [--paneward PATH | PATH]
+// With --before OTHER, each run also maps the windows under the manager
+// OTHER (an earlier build), interleaved with the others so that both see
+// the same machine load, and the two are compared.
+//
+// Usage: bench_map [--windows N] [--runs N] [--check] [--before OTHER] [--paneward PATH | PATH]
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -40,6 +44,8 @@ constexpr double rss_target_mib = 3.5;
 // and the X server's CPU time for all the maps.
 constexpr double last_window_target = 2.0;
 constexpr double server_cpu_target = 1.5;
+// Against an earlier build (--before): at most 10% slower.
+constexpr double before_target = 1.10;
 
 // The last step of the manager's start-up gives the focus to its key window;
 // until then the focus stays with the pointer root.
@@ -196,10 +202,12 @@ bool verdict(const char* name, double value, double target, const char* unit) {
 }
 
 void usage() {
-    std::printf("usage: bench_map [--windows N] [--runs N] [--check] [--paneward PATH | PATH]\n"
+    std::printf("usage: bench_map [--windows N] [--runs N] [--check] [--before OTHER]\n"
+                "                 [--paneward PATH | PATH]\n"
                 "  --windows N      windows mapped per run (default 1000)\n"
                 "  --runs N         runs with and without the manager (default 3)\n"
                 "  --check          exit with status 1 when a target is missed\n"
+                "  --before OTHER   also measure the manager OTHER, interleaved, and compare\n"
                 "  --paneward PATH  the paneward binary (default %s)\n",
                 PANEWARD_BINARY);
 }
@@ -211,18 +219,31 @@ int main(int argc, char** argv) {
     int windows = 1000;
     int runs = 3;
     bool check = false;
-    if (auto status = parse_options(argc, argv, {{"--windows", &windows}, {"--runs", &runs}},
-                                    &check, paneward, usage))
+    std::string before;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--before" && i + 1 < argc)
+            before = argv[++i];
+        else
+            args.push_back(argv[i]);
+    }
+    if (auto status =
+            parse_options(static_cast<int>(args.size()), args.data(),
+                          {{"--windows", &windows}, {"--runs", &runs}}, &check, paneward, usage))
         return *status;
     if (windows < 10 || runs < 1)
         die("--windows wants at least 10 and --runs at least 1");
     require_executable(paneward);
+    if (!before.empty())
+        require_executable(before);
     // The manager's children (none here) and Xlib use the private servers only.
     unsetenv("DISPLAY");
 
-    std::vector<run_result> floor_runs, managed_runs;
+    std::vector<run_result> floor_runs, managed_runs, before_runs;
     for (int i = 0; i < runs; ++i) {
         floor_runs.push_back(run(paneward, windows, false));
+        if (!before.empty())
+            before_runs.push_back(run(before, windows, true));
         managed_runs.push_back(run(paneward, windows, true));
     }
 
@@ -238,11 +259,18 @@ int main(int argc, char** argv) {
                 windows);
     std::printf("  per-window times: median of the %d windows up to the n-th, over all runs\n\n",
                 sample_width);
-    std::printf("  %-26s %14s %14s\n", "", "no manager", "paneward");
+    const bool compare = !before_runs.empty();
+    std::printf("  %-26s %14s %14s", "", "no manager", "paneward");
+    if (compare)
+        std::printf(" %14s", "before");
+    std::printf("\n");
     for (int n : points) {
         std::string label = "ms per window at " + std::to_string(n);
-        std::printf("  %-26s %14.3f %14.3f\n", label.c_str(), median_at(floor_runs, n),
+        std::printf("  %-26s %14.3f %14.3f", label.c_str(), median_at(floor_runs, n),
                     median_at(managed_runs, n));
+        if (compare)
+            std::printf(" %14.3f", median_at(before_runs, n));
+        std::printf("\n");
     }
     auto total = [](const run_result& r) { return r.total_s; };
     auto cpu = [](const run_result& r) { return r.cpu_s; };
@@ -252,11 +280,19 @@ int main(int argc, char** argv) {
     auto server_cpu = [](const run_result& r) { return r.server_cpu_s; };
     double floor_server = median_of(floor_runs, server_cpu);
     double managed_server = median_of(managed_runs, server_cpu);
-    std::printf("  %-26s %14.3f %14.3f\n", "total s", floor_total, managed_total);
-    std::printf("  %-26s %14.3f %14.3f\n", "X server CPU s", floor_server, managed_server);
-    std::printf("  %-26s %14s %14.3f\n", "manager CPU s", "-", median_of(managed_runs, cpu));
-    std::printf("  %-26s %14s %14.2f\n\n", "manager peak RSS MiB", "-",
-                median_of(managed_runs, rss));
+    std::printf("  %-26s %14.3f %14.3f", "total s", floor_total, managed_total);
+    if (compare)
+        std::printf(" %14.3f", median_of(before_runs, total));
+    std::printf("\n  %-26s %14.3f %14.3f", "X server CPU s", floor_server, managed_server);
+    if (compare)
+        std::printf(" %14.3f", median_of(before_runs, server_cpu));
+    std::printf("\n  %-26s %14s %14.3f", "manager CPU s", "-", median_of(managed_runs, cpu));
+    if (compare)
+        std::printf(" %14.3f", median_of(before_runs, cpu));
+    std::printf("\n  %-26s %14s %14.2f", "manager peak RSS MiB", "-", median_of(managed_runs, rss));
+    if (compare)
+        std::printf(" %14.2f", median_of(before_runs, rss));
+    std::printf("\n\n");
 
     // The targets are set for 1000 windows; other counts scale the total.
     double scale = windows / 1000.0;
@@ -274,6 +310,10 @@ int main(int argc, char** argv) {
     ok = verdict("X server CPU / no manager's", managed_server / floor_server, server_cpu_target,
                  "x") &&
          ok;
+    if (compare)
+        ok = verdict("total time / total time before",
+                     managed_total / median_of(before_runs, total), before_target, "x") &&
+             ok;
     std::printf("  (floor total %.3f s; paneward / floor %.1fx)\n", floor_total,
                 managed_total / floor_total);
     return check && !ok ? 1 : 0;

@@ -22,6 +22,7 @@ packages=(
   libxft-dev        # Xft: anti-aliased text in fonts by fontconfig pattern
   libfontconfig-dev # fontconfig: font patterns and fallback fonts
   fontconfig        # fc-list and the font caches
+  libx11-xcb-dev    # Xlib's XCB connection (several property reads per round trip)
   libgtest-dev      # GoogleTest for the test suite
   xvfb              # headless X server for tests and scripts/run.sh
   xserver-xephyr    # nested X server for scripts/run.sh and multi-head tests
@@ -31,6 +32,10 @@ packages=(
   fonts-wqy-microhei # a small CJK font: the tests' fallback for Japanese
   x11-xserver-utils # xset, xrandr, ...
   x11-utils         # xprop, xwininfo, ...
+  wmctrl            # the desktop hints, tried with the tools people use
+  xdotool
+  rofi
+  tint2
 )
 
 check_only=0

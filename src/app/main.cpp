@@ -35,6 +35,7 @@
 #include "frames/layout.h"
 #include "frames/undo.h"
 #include "groups/group.h"
+#include "hints/ewmh.h"
 #include "keys/keymaps.h"
 #include "language/hooks.h"
 #include "programs/programs.h"
@@ -144,6 +145,7 @@ void intern_atoms(bool manager_mode) {
                        {"_NET_WM_VISIBLE_NAME", &wm.net_wm_visible_name},
                        {"UTF8_STRING", &wm.utf8_string},
                        {"COMPOUND_TEXT", &wm.compound_text}});
+    intern_hint_atoms();
 }
 
 // The user's locale, but always with a UTF-8 character type: names are
@@ -295,6 +297,7 @@ void drain_wake_pipe() {
             XEvent event;
             XNextEvent(wm.display, &event);
             dispatch_event(event);
+            refresh_desktop_hints();
             // Most events change nothing on the server; only a handler that
             // sent requests needs the round trip that waits for them.
             sync_with_server();
@@ -306,6 +309,7 @@ void drain_wake_pipe() {
 
 void release_all() {
     Display* d = wm.display;
+    withdraw_desktop_hints();
     free_all_keymaps();
     release_aliases();
     drop_last_message();
@@ -402,6 +406,9 @@ int paneward_manager_main(int argc, char** argv) {
     // With no window focused the key window takes the keyboard.
     if (!focused_window())
         set_window_focus(current_screen().key_win);
+
+    // The desktop hints, for pagers, panels and toolkits.
+    refresh_desktop_hints();
 
     event_loop();
 }

@@ -89,11 +89,27 @@ struct hook_list {
 };
 
 // Every hook there is, in the order listhook completion offers them.
-inline constexpr const char* hook_names[] = {"key",         "switchwin", "switchframe",
-                                             "switchgroup", "quit",      "restart"};
+inline constexpr const char* hook_names[] = {"key",  "switchwin", "switchframe", "switchgroup",
+                                             "quit", "restart",   "urgent"};
 
 struct window_group;
 struct managed_window;
+
+// One property the manager wrote on a window, as it wrote it (core/publish.h).
+struct published_property {
+    Atom property = None;
+    Atom type = None;
+    int format = 0;
+    std::string bytes; // format 32 items as longs, as XChangeProperty takes them
+};
+
+// What the desktop hints must bring up to date at the next refresh
+// (hints/ewmh.h); everything else there is cheap enough to compare each time.
+enum hint_change : unsigned {
+    hint_client_list = 1u << 0,     // a window was mapped, withdrawn or destroyed
+    hint_stacking = 1u << 1,        // a managed window was raised
+    hint_window_desktops = 1u << 2, // the order of groups: every window's index
+};
 
 enum { winname_title = 0, winname_name = 1, winname_class = 2 };
 enum { winliststyle_row = 0, winliststyle_column = 1 };
@@ -189,6 +205,28 @@ struct wm_state {
     int focus_counter = 1;
     std::vector<std::string> unmanaged_names;
     std::unordered_map<Window, managed_window*> windows_by_xid; // both lists, by xid
+    // Managed windows in the order they were mapped, and bottom to top as
+    // the manager stacked them (managed_window::client_link, ::stack_link).
+    list_link client_order;
+    list_link stacking_order;
+    // The most recently urgent window first (managed_window::urgent_link).
+    list_link urgent_windows;
+
+    // Desktop hints (hints/): the atoms by hints/ewmh.h's table, what must be
+    // refreshed, and the time of the event being handled (CurrentTime when
+    // it carries none).
+    std::vector<Atom> hint_atoms;
+    unsigned hint_changes = ~0u;
+    std::vector<managed_window*> hint_stale_windows; // joined or changed a group
+    bool hints_published = false;
+    int hint_border = -1; // the border the frame extents were last written for
+    // The focused window as last published: the number its frame held, on which root.
+    int hint_active_number = -2;
+    Window hint_active_root = None;
+    Window hint_active_xid = None;
+    Time event_time = CurrentTime;
+    // Every property the manager owns on a root or a client, by window.
+    std::unordered_map<Window, std::vector<published_property>> published;
 
     // Groups (groups/).
     list_link all_groups;
@@ -252,6 +290,13 @@ bool is_root_window(Window window);
 bool is_manager_window(Window window, const screen_info& screen);
 // The screen an event on `root` belongs to: the current one under Xinerama.
 screen_info* screen_of_event_root(Window root);
+
+inline void note_hint_change(unsigned what) {
+    wm.hint_changes |= what;
+}
+inline void note_window_hint_change(managed_window& win) {
+    wm.hint_stale_windows.push_back(&win);
+}
 
 // The settings every run starts with.
 void set_initial_settings();

@@ -2,9 +2,14 @@
 #include "core/xprop.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/state.h"
 
@@ -49,6 +54,43 @@ std::optional<property_data> read_property(Window window, Atom property, long of
     default:
         out.items = 0;
         break;
+    }
+    return out;
+}
+
+std::vector<std::optional<property_data>> read_properties(Window window,
+                                                          std::span<const property_request> reads) {
+    std::vector<std::optional<property_data>> out(reads.size());
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(reads.size());
+    for (const property_request& r : reads)
+        cookies.push_back(xcb_get_property(c, 0, static_cast<xcb_window_t>(window),
+                                           static_cast<xcb_atom_t>(r.property),
+                                           static_cast<xcb_atom_t>(r.requested_type), 0,
+                                           static_cast<std::uint32_t>(std::max(0L, r.length))));
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        xcb_generic_error_t* error = nullptr;
+        std::unique_ptr<xcb_get_property_reply_t, void (*)(void*)> reply(
+            xcb_get_property_reply(c, cookies[i], &error), std::free);
+        std::free(error);
+        if (!reply)
+            continue;
+        property_data p;
+        p.type = reply->type;
+        p.format = reply->format;
+        p.items = reply->value_len;
+        p.bytes_after = reply->bytes_after;
+        const int length = xcb_get_property_value_length(reply.get());
+        const std::size_t unit = p.format == 32 ? 4 : p.format == 16 ? 2 : p.format == 8 ? 1 : 0;
+        // The server sends items of the format's own size, as the single
+        // reader stores them; anything else carries no items.
+        if (unit == 0 || length < 0 || static_cast<std::size_t>(length) < p.items * unit)
+            p.items = 0;
+        else
+            p.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           p.items * unit);
+        out[i] = std::move(p);
     }
     return out;
 }

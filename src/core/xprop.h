@@ -4,7 +4,9 @@
 #include <X11/Xlib.h>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 struct property_data {
     Atom type = None;
@@ -20,6 +22,16 @@ struct property_data {
 // asked for, the type and format tell, and no bytes come.
 std::optional<property_data> read_property(Window window, Atom property, long offset, long length,
                                            bool delete_it, Atom requested_type);
+
+// Several reads of one window in one round trip: all requests go out
+// before the first answer is awaited. Each result is as read_property's.
+struct property_request {
+    Atom property = None;
+    long length = 0; // in 32-bit units, from offset 0
+    Atom requested_type = None;
+};
+std::vector<std::optional<property_data>> read_properties(Window window,
+                                                          std::span<const property_request> reads);
 
 // The whole property of format 8 (longer ones in two reads; other formats
 // come back as far as the first read goes).

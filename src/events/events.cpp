@@ -13,6 +13,8 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "hints/ewmh.h"
+#include "hints/focus_model.h"
 #include "keys/key_path.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
@@ -31,21 +33,8 @@ managed_window* lookup_mapped_window(Window xid) {
     return w && w->state != WithdrawnState ? w : nullptr;
 }
 
-bool may_raise(const managed_window& w) {
-    return w.transient ? wm.rudeness.raise_transient : wm.rudeness.raise_normal;
-}
-
 bool may_show_new(const managed_window& w) {
     return w.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
-}
-
-void report_raise_request(const managed_window& w) {
-    if (w.transient)
-        show_marked_format(0, 0, "Raise request from transient window %d (%s)", w.number,
-                           window_display_name(&w));
-    else
-        show_marked_format(0, 0, "Raise request from window %d (%s)", w.number,
-                           window_display_name(&w));
 }
 
 // A shown window went away: its frame shows the most recent hidden window (or
@@ -206,6 +195,8 @@ void iconify_requested(managed_window& w) {
 }
 
 void client_message(XClientMessageEvent& e) {
+    if (desktop_hint_message(e))
+        return;
     if (e.message_type != wm.wm_change_state)
         return;
     managed_window* w = lookup_window_by_xid(e.window);
@@ -224,11 +215,19 @@ void property_changed(XPropertyEvent& e) {
     if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
         run_remote_requests(e.window);
     if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
-        e.atom != wm.net_wm_name)
+        e.atom != wm.net_wm_name && e.atom != XA_WM_HINTS && e.atom != wm.wm_protocols)
         return;
     managed_window* w = lookup_window_by_xid(e.window);
     if (!w)
         return;
+    if (e.atom == XA_WM_HINTS) {
+        read_wm_hints(*w);
+        return;
+    }
+    if (e.atom == wm.wm_protocols) {
+        read_wm_protocols(*w);
+        return;
+    }
     switch (e.atom) {
     case XA_WM_NORMAL_HINTS:
         refresh_size_hints(*w);
@@ -320,6 +319,8 @@ static_assert(event_types_differ(), "two rows for one event type");
 } // namespace
 
 void dispatch_event(XEvent& event) {
+    // A client given the focus in answer is told the time of what caused it.
+    wm.event_time = time_of_event(event);
     for (const event_entry& entry : event_table)
         if (entry.type == event.type) {
             entry.handler(event);

@@ -27,7 +27,7 @@ managed_window* window_of(const frame& f) {
 
 void raise_window_of(const frame& f) {
     if (managed_window* w = window_of(f))
-        XRaiseWindow(wm.display, w->xid);
+        raise_managed_window(*w);
 }
 
 bool overlaps(const frame& a, const frame& b) {
@@ -91,7 +91,7 @@ void divide_frame(frame& f, bool vertical, int keep) {
         assign_window_to_frame(*fresh, w);
         fit_window_to_frame(w);
         reveal_window(*w);
-        XRaiseWindow(wm.display, w->xid);
+        raise_managed_window(*w);
     }
     if (window_of(f)) {
         fit_windows_in_frame(f);

@@ -169,6 +169,7 @@ void number_member(window_group& group, managed_window& win) {
     list_unlink(m->link);
     m->number = number_pool_request(*group.member_pool);
     insert_member_sorted(group.numbered_members, *m);
+    note_window_hint_change(win);
 }
 
 void unnumber_member(window_group& group, managed_window& win) {
@@ -211,11 +212,13 @@ void move_window_to_group(window_group& target, managed_window& win) {
     list_unlink(m->link);
     m->number = number_pool_request(*target.member_pool);
     insert_member_sorted(target.numbered_members, *m);
+    note_window_hint_change(win);
 }
 
 void merge_group_into(window_group& source, window_group& target) {
     if (&source == &target)
         return;
+    note_hint_change(hint_window_desktops);
     for (struct group_member& m : members(source.withdrawn_members))
         list_move_back(m.link, target.withdrawn_members);
     for (struct group_member& m : members(source.numbered_members)) {
@@ -240,6 +243,8 @@ remove_outcome remove_group(window_group& group) {
         wm.active_group = following_group();
     list_unlink(group.link);
     destroy_group(&group);
+    // The groups after it move up one place.
+    note_hint_change(hint_window_desktops);
     if (list_is_empty(wm.all_groups))
         wm.active_group = append_new_group(std::string("default"));
     return remove_outcome::deleted;

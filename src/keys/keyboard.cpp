@@ -221,6 +221,7 @@ int wait_for_key(KeySym* keysym, unsigned int* x_modifiers, char* buffer, int si
     for (;;) {
         XEvent ev;
         XMaskEvent(wm.display, KeyPressMask, &ev);
+        wm.event_time = ev.xkey.time;
         KeySym sym = NoSymbol;
         unsigned int mods = ev.xkey.state;
         int n = cook_key_event(ev.xkey, &sym, &mods, buffer, size, false);

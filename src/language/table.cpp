@@ -9,6 +9,7 @@
 #include "frames/commands.h"
 #include "groups/commands.h"
 #include "groups/group.h"
+#include "hints/urgency.h"
 #include "keys/keymaps.h"
 #include "language/general.h"
 #include "language/hooks.h"
@@ -347,6 +348,7 @@ constexpr command_entry command_table[] = {
      .min_otherwise = 1,
      .specs = {{k::raw_text, "Text: "}}},
     {.name = "getsel", .handler = cmd_getsel},
+    {.name = "urgent", .handler = cmd_urgent},
 };
 
 // Lookups take the last row of a name: an earlier one would never run.

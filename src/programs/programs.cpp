@@ -24,6 +24,7 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "frames/undo.h"
+#include "hints/ewmh.h"
 #include "keys/keymaps.h"
 #include "windows/manage.h"
 #include "windows/reconcile.h"
@@ -78,6 +79,10 @@ void prepare_child() {
         fcntl(ConnectionNumber(wm.display), F_SETFD, FD_CLOEXEC);
 }
 
+// Java's toolkit assumes a reparenting manager unless told otherwise, and
+// then draws nothing but grey; paneward never reparents.
+char java_nonreparenting[] = "_JAVA_AWT_WM_NONREPARENTING=1";
+
 // The prompt of exec and verbexec, filled in before main runs.
 struct shell_prompt_init {
     shell_prompt_init();
@@ -125,7 +130,7 @@ std::vector<std::string> shell_argv(const std::string& prefix, const std::string
     return argv;
 }
 
-pid_t spawn_command(const std::string& command) {
+pid_t spawn_command(const std::string& command, bool runs_a_manager) {
     // Everything the child needs is made before the fork.
     std::vector<std::string> words = shell_argv(shell_prefix(), command);
     std::vector<char*> argv;
@@ -133,6 +138,7 @@ pid_t spawn_command(const std::string& command) {
         argv.push_back(w.data());
     argv.push_back(nullptr);
     std::string display_env = wm.screen_count > 0 ? current_screen().display_env : std::string();
+    const bool tell_java = !runs_a_manager && !std::getenv("_JAVA_AWT_WM_NONREPARENTING");
 
     auto* child = new child_process;
     child->command = command;
@@ -148,6 +154,8 @@ pid_t spawn_command(const std::string& command) {
     if (pid == 0) {
         if (!display_env.empty())
             putenv(display_env.data());
+        if (tell_java)
+            putenv(java_nonreparenting);
         prepare_child();
         execvp(argv[0], argv.data());
         _exit(1);
@@ -219,6 +227,9 @@ void switch_to_pending_wm() {
     if (!wm.pending_wm)
         return;
     const std::string name = *wm.pending_wm;
+    // The next manager announces itself; ours must not outlive this one.
+    withdraw_desktop_hints();
+    XSync(wm.display, False);
     if (wm.screen_count > 0)
         export_display(current_screen().display_env);
     // The new manager can take the redirect only once the server has dropped
@@ -268,6 +279,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     // Give the display up: the other manager must get the substructure
     // redirect, the keys and the windows' events.
     push_undo(current_screen());
+    withdraw_desktop_hints();
     for (int i = 0; i < wm.screen_count; ++i) {
         XSelectInput(d, wm.screens[i].root_window, NoEventMask);
         XUnmapWindow(d, wm.screens[i].key_win);
@@ -289,7 +301,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGCHLD, &dfl, &saved);
-    const pid_t pid = spawn_command(command);
+    const pid_t pid = spawn_command(command, true);
     if (pid > 0) {
         int status = 0;
         pid_t got;
@@ -343,6 +355,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
         activate_window_forced(w);
     else
         set_window_focus(current_screen().key_win);
+    refresh_desktop_hints();
     XSync(d, False);
     return make_result(true);
 }

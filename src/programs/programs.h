@@ -45,8 +45,9 @@ std::vector<std::string> shell_argv(const std::string& prefix, const std::string
 extern char shell_prompt[];
 
 // Starts the command through the shell on the current screen and records it.
-// The pid, or -1 when no process could be created.
-pid_t spawn_command(const std::string& command);
+// The pid, or -1 when no process could be created. Programs, but not another
+// manager, get _JAVA_AWT_WM_NONREPARENTING=1 unless it is set already.
+pid_t spawn_command(const std::string& command, bool runs_a_manager = false);
 
 // SIGCHLD: reaps every ended child and marks its record. Async-signal-safe.
 void reap_children();

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "core/xprop.h"
+#include "hints/ewmh.h"
 #include "language/interpreter.h"
 
 std::optional<remote_request> decode_remote_request(const std::string& bytes) {
@@ -48,7 +49,10 @@ static void serve_request(Window request) {
         send_reply(request, make_result(false, "paneward: malformed remote request"));
         return;
     }
-    send_reply(request, run_command_line(decoded->interactive, decoded->command.c_str()));
+    auto result = run_command_line(decoded->interactive, decoded->command.c_str());
+    // The caller may look at the desktop hints as soon as it has the answer.
+    refresh_desktop_hints();
+    send_reply(request, result);
 }
 
 // The queue is read in chunks of many entries rather than one entry per

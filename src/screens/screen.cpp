@@ -120,7 +120,7 @@ static void set_up_screen(screen_info& s, int n, int x_screen) {
     int bb = wm.set.barborder;
     s.bar_win = make(0, 0, 1, 1, bb, s.foreground_pixel, s.background_pixel);
     s.key_win = make(0, 0, 1, 1, 0, WhitePixel(dpy, x_screen), BlackPixel(dpy, x_screen));
-    XSelectInput(dpy, s.key_win, KeyPressMask | KeyReleaseMask);
+    XSelectInput(dpy, s.key_win, KeyPressMask | KeyReleaseMask | PropertyChangeMask);
     XMapWindow(dpy, s.key_win);
     s.input_win = make(0, 0, 1, 1, bb, s.foreground_pixel, s.background_pixel);
     XSelectInput(dpy, s.input_win, KeyPressMask | KeyReleaseMask);

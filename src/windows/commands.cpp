@@ -282,19 +282,23 @@ cmd_result cmd_iother(bool, const command_args&) {
     return class_other(class_match::same_class);
 }
 
-cmd_result cmd_delete(bool, const command_args&) {
-    managed_window* win = focused_window();
-    if (!win)
-        return make_result(false);
+void send_delete_request(const managed_window& win) {
     // Sent whether or not the client lists WM_DELETE_WINDOW among its protocols.
     XEvent ev{};
     ev.xclient.type = ClientMessage;
-    ev.xclient.window = win->xid;
+    ev.xclient.window = win.xid;
     ev.xclient.message_type = wm.wm_protocols;
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = static_cast<long>(wm.wm_delete_window);
     ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(wm.display, win->xid, False, NoEventMask, &ev);
+    XSendEvent(wm.display, win.xid, False, NoEventMask, &ev);
+}
+
+cmd_result cmd_delete(bool, const command_args&) {
+    managed_window* win = focused_window();
+    if (!win)
+        return make_result(false);
+    send_delete_request(*win);
     return make_result(true);
 }
 

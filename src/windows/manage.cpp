@@ -16,6 +16,9 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "hints/ewmh.h"
+#include "hints/focus_model.h"
+#include "hints/urgency.h"
 #include "keys/keymaps.h"
 #include "windows/title.h"
 #include "windows/window.h"
@@ -176,14 +179,21 @@ window_geometry place_in_frame(window_geometry g, const area& f, int gravity) {
 // ---------------------------------------------------------------------------
 // Reading the client
 
-void refresh_client_names(managed_window& win) {
-    if (auto title = read_client_title(win.xid))
-        win.client_title = std::move(*title);
+namespace {
 
+// What refresh_client_info reads besides the title, all in one round trip.
+constexpr property_request wm_class_read{XA_WM_CLASS, 1024, XA_STRING};
+constexpr property_request size_hints_read{XA_WM_NORMAL_HINTS, 18, XA_WM_SIZE_HINTS};
+constexpr property_request transient_read{XA_WM_TRANSIENT_FOR, 1, XA_WINDOW};
+
+std::optional<property_data> read_one(Window xid, const property_request& r) {
+    return read_property(xid, r.property, 0, r.length, false, r.requested_type);
+}
+
+void take_wm_class(managed_window& win, const std::optional<property_data>& p) {
     // WM_CLASS is two zero-terminated texts, instance then class. A client may
     // leave out the terminators: the instance then runs to the end of the
     // data and there is no class.
-    auto p = read_property(win.xid, XA_WM_CLASS, 0, 1024, false, XA_STRING);
     if (!p || p->type != XA_STRING || p->format != 8 || p->items == 0)
         return;
     const std::string& data = p->bytes;
@@ -199,12 +209,10 @@ void refresh_client_names(managed_window& win) {
     }
 }
 
-void refresh_size_hints(managed_window& win) {
+void take_size_hints(managed_window& win, const std::optional<property_data>& p) {
     // WM_NORMAL_HINTS is 18 longs; older clients write 15. Every flag is kept
     // only when the items it refers to are present, so a short property can
     // never hand over values that were not sent.
-    constexpr unsigned long full_length = 18;
-    auto p = read_property(win.xid, XA_WM_NORMAL_HINTS, 0, full_length, false, XA_WM_SIZE_HINTS);
     if (!is_32bit(p, XA_WM_SIZE_HINTS, 1))
         return;
     const unsigned long n = p->items;
@@ -258,8 +266,7 @@ void refresh_size_hints(managed_window& win) {
     *win.hints = h;
 }
 
-void read_transient_hint(managed_window& win) {
-    auto p = read_property(win.xid, XA_WM_TRANSIENT_FOR, 0, 1, false, XA_WINDOW);
+void take_transient_hint(managed_window& win, const std::optional<property_data>& p) {
     if (is_32bit(p, XA_WINDOW, 1)) {
         win.transient = 1;
         win.transient_owner = static_cast<Window>(static_cast<std::uint32_t>(item32(*p, 0)));
@@ -267,6 +274,25 @@ void read_transient_hint(managed_window& win) {
         win.transient = 0;
         win.transient_owner = None;
     }
+}
+
+} // namespace
+
+void refresh_client_names(managed_window& win) {
+    const auto [net_wm_name, wm_name] = client_title_reads();
+    const property_request reads[] = {net_wm_name, wm_name, wm_class_read};
+    auto got = read_properties(win.xid, reads);
+    if (auto title = client_title_from(got[0], got[1]))
+        win.client_title = std::move(*title);
+    take_wm_class(win, got[2]);
+}
+
+void refresh_size_hints(managed_window& win) {
+    take_size_hints(win, read_one(win.xid, size_hints_read));
+}
+
+void read_transient_hint(managed_window& win) {
+    take_transient_hint(win, read_one(win.xid, transient_read));
 }
 
 void choose_window_gravity(managed_window& win) {
@@ -279,8 +305,17 @@ void choose_window_gravity(managed_window& win) {
 }
 
 void refresh_client_info(managed_window& win) {
-    refresh_client_names(win);
-    refresh_size_hints(win);
+    // Every property a new window is judged by, in one round trip.
+    const auto [net_wm_name, wm_name] = client_title_reads();
+    const property_request reads[] = {
+        net_wm_name,    wm_name,          wm_class_read,          size_hints_read,
+        transient_read, wm_hints_request, wm_protocols_request(), initial_state_request(),
+    };
+    auto got = read_properties(win.xid, reads);
+    if (auto title = client_title_from(got[0], got[1]))
+        win.client_title = std::move(*title);
+    take_wm_class(win, got[2]);
+    take_size_hints(win, got[3]);
     XWindowAttributes attr;
     if (XGetWindowAttributes(wm.display, win.xid, &attr)) {
         win.colormap = attr.colormap;
@@ -292,8 +327,11 @@ void refresh_client_info(managed_window& win) {
         win.height = attr.height;
         win.border = attr.border_width;
     }
-    read_transient_hint(win);
+    take_transient_hint(win, got[4]);
     choose_window_gravity(win);
+    take_wm_hints(win, got[5]);
+    take_wm_protocols(win, got[6]);
+    take_initial_window_state(win, got[7]);
 }
 
 bool name_is_unmanaged(Window xid) {
@@ -375,6 +413,7 @@ void map_managed_window(managed_window& win) {
     number_window_in_all_groups(win);
     win.focus_stamp = 0;
     write_wm_state(win, IconicState);
+    window_hints_mapped(win);
     const bool show = win.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
     if (show)
         activate_window(&win);
@@ -383,6 +422,7 @@ void map_managed_window(managed_window& win) {
                            window_display_name(&win));
     else
         show_marked_format(0, 0, "New window %d (%s)", win.number, window_display_name(&win));
+    apply_initial_urgency(win);
 }
 
 // ---------------------------------------------------------------------------
@@ -445,8 +485,13 @@ void conceal_window(managed_window& win) {
     write_wm_state(win, IconicState);
 }
 
-void reveal_window(managed_window& win) {
+void raise_managed_window(managed_window& win) {
     XRaiseWindow(wm.display, win.xid);
+    window_hints_raised(win);
+}
+
+void reveal_window(managed_window& win) {
+    raise_managed_window(win);
     if (win.state == IconicState) {
         XMapWindow(wm.display, win.xid);
         write_wm_state(win, NormalState);
@@ -478,9 +523,11 @@ void return_to_withdrawn(managed_window& win) {
     unnumber_window_in_all_groups(win);
     XRemoveFromSaveSet(wm.display, win.xid);
     write_wm_state(win, WithdrawnState);
+    window_hints_withdrawn(win);
 }
 
 void forget_window(managed_window& win) {
+    window_hints_forgotten(win);
     list_unlink(win.link);
     drop_window_from_all_groups(win);
     free_window_record(&win);

@@ -52,6 +52,8 @@ void fit_window_to_frame_unsynced(managed_window& win);
 void force_refit_window(managed_window* win);
 
 void conceal_window(managed_window& win);
+// Raises the window, keeping the manager's record of the stacking order.
+void raise_managed_window(managed_window& win);
 void reveal_window(managed_window& win);
 // Hides the windows still mapped beneath `win` in its frame.
 void conceal_covered_windows(managed_window& win);

@@ -67,14 +67,26 @@ std::optional<std::string> decode_text_property(Atom type, std::string_view byte
     return text;
 }
 
-std::optional<std::string> read_client_title(Window xid) {
-    auto net = read_property(xid, wm.net_wm_name, 0, title_units, false, wm.utf8_string);
+std::optional<std::string> client_title_from(const std::optional<property_data>& net,
+                                             const std::optional<property_data>& name) {
     if (net && net->type == wm.utf8_string && net->format == 8 && net->items > 0)
         return decode_text_property(net->type, net->bytes, net->bytes_after == 0);
-    auto name = read_property(xid, XA_WM_NAME, 0, title_units, false, AnyPropertyType);
     if (!name || name->type == None || name->format != 8 || name->items == 0)
         return std::nullopt;
     return decode_text_property(name->type, name->bytes, name->bytes_after == 0);
+}
+
+std::pair<property_request, property_request> client_title_reads() {
+    return {{wm.net_wm_name, title_units, wm.utf8_string},
+            {XA_WM_NAME, title_units, AnyPropertyType}};
+}
+
+std::optional<std::string> read_client_title(Window xid) {
+    auto net = read_property(xid, wm.net_wm_name, 0, title_units, false, wm.utf8_string);
+    if (net && net->type == wm.utf8_string && net->format == 8 && net->items > 0)
+        return client_title_from(net, std::nullopt);
+    return client_title_from(
+        std::nullopt, read_property(xid, XA_WM_NAME, 0, title_units, false, AnyPropertyType));
 }
 
 void set_user_title(managed_window& win, const std::string& text) {

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "core/xprop.h"
 
 struct managed_window;
 
@@ -17,6 +20,11 @@ struct managed_window;
 // characters shown as U+FFFD; at most 400 bytes of each property are read.
 // None when neither property gives a title.
 std::optional<std::string> read_client_title(Window xid);
+// The same from the two properties as read already (see client_title_reads).
+std::optional<std::string> client_title_from(const std::optional<property_data>& net_wm_name,
+                                             const std::optional<property_data>& wm_name);
+// The reads of _NET_WM_NAME and WM_NAME, for a batch of reads (core/xprop.h).
+std::pair<property_request, property_request> client_title_reads();
 
 // The text of a format-8 text property of the given type as clean UTF-8, or
 // none when Xlib knows no conversion for the type. `complete` is false when

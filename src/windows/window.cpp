@@ -15,6 +15,8 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "hints/focus_model.h"
+#include "hints/urgency.h"
 #include "language/hooks.h"
 #include "windows/manage.h"
 #include "windows/winlist.h"
@@ -139,7 +141,8 @@ void focus_client(managed_window* win, managed_window* previous) {
         XUninstallColormap(d, previous->colormap);
     XInstallColormap(d, win->colormap);
     wm.current_screen_number = win->screen->head_number;
-    XSetInputFocus(d, win->xid, RevertToPointerRoot, CurrentTime);
+    give_input_focus(*win);
+    acknowledge_urgency(*win);
 }
 
 void activate(managed_window* win, bool forced) {
@@ -201,6 +204,10 @@ managed_window* create_window_record(screen_info& screen, Window xid) {
 
 void free_window_record(managed_window* win) {
     unindex_window(*win);
+    list_unlink_reset(win->client_link);
+    list_unlink_reset(win->stack_link);
+    list_unlink_reset(win->urgent_link);
+    std::erase(wm.hint_stale_windows, win);
     delete win; // the strings and the XFree'd hints go with it
 }
 
@@ -314,6 +321,19 @@ void bring_window_forward(managed_window& win) {
         make_frame_current(*f);
     else
         activate_window(&win);
+}
+
+bool may_raise(const managed_window& w) {
+    return w.transient ? wm.rudeness.raise_transient : wm.rudeness.raise_normal;
+}
+
+void report_raise_request(const managed_window& w) {
+    if (w.transient)
+        show_marked_format(0, 0, "Raise request from transient window %d (%s)", w.number,
+                           window_display_name(&w));
+    else
+        show_marked_format(0, 0, "Raise request from window %d (%s)", w.number,
+                           window_display_name(&w));
 }
 
 void show_window_information(window_group& group, managed_window& win) {

@@ -44,7 +44,18 @@ struct managed_window {
     int pointer_y = 0;
     int gravity = 1;
     int host_frame = -1;
-    list_link link; // place in mapped_windows or unmapped_windows
+    // The focus model of WM_HINTS and WM_PROTOCOLS (hints/focus_model.h).
+    bool accepts_input = true;
+    bool takes_focus = false;
+    // Urgent until focused (hints/urgency.h): set by the urgency bit of
+    // WM_HINTS, by _NET_WM_STATE_DEMANDS_ATTENTION, or by a refused activation.
+    bool urgent = false;
+    bool urgency_hint = false;      // the bit as last read from WM_HINTS
+    bool demands_attention = false; // the state as last asked for
+    list_link link;                 // place in mapped_windows or unmapped_windows
+    list_link client_link;          // in wm.client_order while mapped
+    list_link stack_link;           // in wm.stacking_order while mapped
+    list_link urgent_link;          // in wm.urgent_windows while urgent
 };
 
 struct frame;
@@ -82,6 +93,10 @@ void activate_window(managed_window* win);
 void activate_window_forced(managed_window* win);
 // Makes the frame that shows `win` current, or activates it.
 void bring_window_forward(managed_window& win);
+// Whether the rudeness flags let the window raise itself, and the message
+// shown when they do not.
+bool may_raise(const managed_window& win);
+void report_raise_request(const managed_window& win);
 // "This is window %d (%s)" in the bar, or that it is not in `group`.
 void show_window_information(window_group& group, managed_window& win);
 

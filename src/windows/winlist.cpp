@@ -80,6 +80,10 @@ void format_window_entry(const char* format, const struct group_member& member,
             else
                 append_number(out, win->host_frame, 8);
             break;
+        case 'u':
+            if (win->urgent)
+                out += "!";
+            break;
         case '%':
             out += "%";
             break;

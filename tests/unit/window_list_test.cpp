@@ -71,6 +71,7 @@ TEST_F(window_list, format_codes) {
     w.xid = 0x1e00007; // 31457287
     w.focus_stamp = 42;
     w.host_frame = 2;
+    w.urgent = true;
 
     struct {
         const char* format;
@@ -82,6 +83,7 @@ TEST_F(window_list, format_codes) {
         {"%i", "31457287"},
         {"%l", "42"},
         {"%f", "2"},
+        {"%u%t", "!xterm"},
         {"100%%", "100%"},
         {"abc%", "abc"}, // a lone % at the end produces nothing
         {"%", ""},
@@ -99,6 +101,7 @@ TEST_F(window_list, format_codes_without_values) {
     EXPECT_EQ(entry("%f", 0), " ");            // in no frame: one space
     EXPECT_EQ(entry("%a %c", 0), "None None"); // no WM_CLASS
     EXPECT_EQ(entry("%l", 0), "0");            // never focused
+    EXPECT_EQ(entry("%u", 0), "");             // not urgent
 }
 
 TEST_F(window_list, numbers_are_cut_to_their_limits) {

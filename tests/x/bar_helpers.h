@@ -152,4 +152,18 @@ inline placed_window northeast(placed_window bar, int head_left, int head_width,
     return bar;
 }
 
+// The message bar showing exactly this one-line text, top right on a head
+// at the left edge of the given width (found by its size and place: the bar
+// is the only window of the manager sized to a text).
+inline ::testing::AssertionResult bar_shows(Display* dpy, Window root, const std::string& text,
+                                            int head_width = 800) {
+    bar_font font(dpy);
+    if (!font.loaded())
+        return ::testing::AssertionFailure() << "font 9x15bold missing";
+    placed_window want = northeast(font.bar_for({text}), 0, head_width);
+    if (wait_for_window_at(dpy, root, want) == None)
+        return ::testing::AssertionFailure() << "no bar for \"" << text << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace bar_helpers

@@ -20,17 +20,7 @@ window_options named(const std::string& name, Window transient_for = None) {
     return o;
 }
 
-// The message bar showing exactly this one-line text (found by its size and
-// place: the bar is the only window of the manager sized to a text).
-::testing::AssertionResult bar_shows(Display* dpy, Window root, const std::string& text) {
-    bar_helpers::bar_font font(dpy);
-    if (!font.loaded())
-        return ::testing::AssertionFailure() << "font 9x15bold missing";
-    bar_helpers::placed_window want = bar_helpers::northeast(font.bar_for({text}), 0, 800);
-    if (bar_helpers::wait_for_window_at(dpy, root, want) == None)
-        return ::testing::AssertionFailure() << "no bar for \"" << text << "\"";
-    return ::testing::AssertionSuccess();
-}
+using bar_helpers::bar_shows;
 
 // ---------------------------------------------------------------------------
 // The rudeness flags

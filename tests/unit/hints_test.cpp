@@ -1,0 +1,68 @@
+// The desktop hints without a server: reading WM_HINTS, and the one table
+// of atoms that _NET_SUPPORTED is made from.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/xprop.h"
+#include "hints/ewmh.h"
+#include "hints/focus_model.h"
+
+namespace {
+
+property_data wm_hints(std::vector<std::uint32_t> items, Atom type = XA_WM_HINTS, int format = 32) {
+    property_data p;
+    p.type = type;
+    p.format = format;
+    p.items = items.size();
+    p.bytes.resize(items.size() * 4);
+    if (!items.empty())
+        std::memcpy(p.bytes.data(), items.data(), p.bytes.size());
+    return p;
+}
+
+TEST(wm_hints, the_input_hint_and_the_urgency_bit_are_read_only_from_a_sound_property) {
+    struct {
+        std::optional<property_data> property;
+        bool hints; // false: read as no hints at all
+        bool input;
+        bool urgency;
+        const char* what;
+    } cases[] = {
+        {std::nullopt, false, true, false, "no property"},
+        {wm_hints({InputHint, 0, 0, 0, 0, 0, 0, 0, 0}), true, false, false, "input false"},
+        {wm_hints({InputHint, 1, 0, 0, 0, 0, 0, 0, 0}), true, true, false, "input true"},
+        {wm_hints({XUrgencyHint, 0, 0, 0, 0, 0, 0, 0, 0}), true, true, true, "urgent, no input"},
+        {wm_hints({InputHint | XUrgencyHint, 0}), true, false, true, "short, both fields there"},
+        {wm_hints({InputHint}), true, true, false, "the input flag without its field"},
+        {wm_hints({}), false, true, false, "empty"},
+        {wm_hints({InputHint, 0}, XA_STRING), false, true, false, "wrong type"},
+        {wm_hints({InputHint, 0}, XA_WM_HINTS, 8), false, true, false, "wrong format"},
+    };
+    for (const auto& c : cases) {
+        std::optional<input_hints> h = parse_wm_hints(c.property);
+        ASSERT_EQ(h.has_value(), c.hints) << c.what;
+        if (!h)
+            continue;
+        EXPECT_EQ(h->input, c.input) << c.what;
+        EXPECT_EQ(h->urgency, c.urgency) << c.what;
+    }
+}
+
+TEST(hint_atoms, the_table_is_in_the_order_of_its_names_and_names_each_atom_once) {
+    std::set<std::string> names;
+    std::size_t i = 0;
+    for (const hint_atom_entry& e : hint_atom_table) {
+        EXPECT_EQ(static_cast<std::size_t>(e.id), i++) << e.name;
+        EXPECT_TRUE(names.insert(e.name).second) << e.name;
+    }
+}
+
+} // namespace
