@@ -12,12 +12,15 @@
 #include "hints/ewmh.h"
 #include "language/interpreter.h"
 
+// The property's length delimits the command; a terminating zero (which our
+// own client sends) may end it earlier, and scripts that write the property
+// with ordinary tools send none.
 std::optional<remote_request> decode_remote_request(const std::string& bytes) {
-    if (bytes.size() < 2)
+    if (bytes.empty())
         return std::nullopt;
     std::string::size_type end = bytes.find('\0', 1);
     if (end == std::string::npos)
-        return std::nullopt;
+        end = bytes.size();
     return remote_request{bytes[0] != 0, bytes.substr(1, end - 1)};
 }
 
@@ -25,6 +28,14 @@ static void send_reply(Window request, const std::optional<cmd_result>& result) 
     std::string reply;
     if (result && result->text)
         reply = (result->success ? "1" : "0") + *result->text;
+    // A reply longer than the server takes in one request would be refused
+    // and the client left waiting for ever: it is cut to what fits.
+    long units = XExtendedMaxRequestSize(wm.display);
+    if (units == 0)
+        units = XMaxRequestSize(wm.display);
+    const std::size_t most = static_cast<std::size_t>(units) * 4 - 64;
+    if (reply.size() > most)
+        reply.resize(most);
     // The client learns of the reply from its own PropertyNotify; the
     // manager has nothing to wait for after it.
     send_unawaited([&] {
@@ -35,11 +46,12 @@ static void send_reply(Window request, const std::optional<cmd_result>& result) 
 }
 
 // Runs the command of one request window and answers it. A window that went
-// away, or that holds no command, cannot be answered and is passed over.
-static void serve_request(Window request) {
+// away, or that holds no command, cannot be answered and is passed over:
+// false then, as it was no request (or is one no more).
+static bool serve_request(Window request) {
     auto command = read_whole_property(request, wm.pw_command, true, XA_STRING);
     if (!command || command->type == None)
-        return;
+        return false;
     std::optional<remote_request> decoded;
     if (command->type == XA_STRING && command->format == 8)
         decoded = decode_remote_request(command->bytes);
@@ -47,12 +59,13 @@ static void serve_request(Window request) {
         XDeleteProperty(wm.display, request, wm.pw_command);
     if (!decoded) {
         send_reply(request, make_result(false, "paneward: malformed remote request"));
-        return;
+        return true;
     }
     auto result = run_command_line(decoded->interactive, decoded->command.c_str());
     // The caller may look at the desktop hints as soon as it has the answer.
     refresh_desktop_hints();
     send_reply(request, result);
+    return true;
 }
 
 // The queue is read in chunks of many entries rather than one entry per
@@ -60,8 +73,19 @@ static void serve_request(Window request) {
 // first costs no round trip of its own. The read that reaches the end deletes
 // the property, so a client appending meanwhile starts a new queue and
 // notifies us again; nothing is served twice and nothing is lost.
+//
+// Entries are four bytes, but the queue is appended in format 8, so a client
+// that appends some other length shifts every entry after its own. The
+// reading therefore keeps step with the entries that turn out to be requests
+// and, past one that is none, moves on a byte at a time until it meets a
+// request again: the entries of well-behaved clients after a bad append are
+// all served, and a trailing partial entry is dropped with the queue.
 void run_remote_requests(Window root) {
     constexpr long chunk_units = 1024; // 32-bit units: 1024 entries
+    // Stale entries (requests whose clients went away) cost four misses each.
+    constexpr int most_misses = 256;
+    std::string pending; // bytes read but not yet stepped over
+    int misses = 0;
     for (long offset = 0;;) {
         auto chunk =
             read_property(root, wm.pw_command_request, offset, chunk_units, true, XA_WINDOW);
@@ -72,18 +96,34 @@ void run_remote_requests(Window root) {
         if (chunk->type == None)
             return;
         if (chunk->type != XA_WINDOW || (chunk->format != 8 && chunk->format != 32)) {
-            // A queue of the wrong type would refuse every later append; drop it.
-            XDeleteProperty(wm.display, root, wm.pw_command_request);
+            // A queue of the wrong type or format would refuse every later
+            // append; drop it. Of the right type it went with the read that
+            // reached its end, and deleting it again could take with it the
+            // fresh queue of a client that appended since.
+            if (chunk->type != XA_WINDOW || chunk->bytes_after > 0)
+                XDeleteProperty(wm.display, root, wm.pw_command_request);
             return;
         }
-        const std::string& bytes = chunk->bytes;
-        for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        pending += chunk->bytes;
+        std::size_t at = 0;
+        while (at + 4 <= pending.size()) {
             std::uint32_t id = 0;
-            std::memcpy(&id, bytes.data() + at, 4);
-            serve_request(static_cast<Window>(id));
+            std::memcpy(&id, pending.data() + at, 4);
+            if (serve_request(static_cast<Window>(id))) {
+                at += 4;
+                misses = 0;
+            } else if (++misses > most_misses) {
+                // Junk, not a shifted queue, and each miss costs a round trip:
+                // the rest of what was read goes unlooked at.
+                at = pending.size();
+                misses = 0;
+            } else {
+                at += 1;
+            }
         }
+        pending.erase(0, at);
         if (chunk->bytes_after == 0)
             return;
-        offset += static_cast<long>(bytes.size() / 4);
+        offset += static_cast<long>(chunk->bytes.size() / 4);
     }
 }

@@ -218,20 +218,28 @@ TEST(display_env, replaces_or_adds_the_screen_part) {
         EXPECT_EQ(display_env_for(c.name, c.screen), c.env) << c.name;
 }
 
-TEST(remote_request, decodes_only_well_formed_requests) {
+TEST(remote_request, the_flag_byte_then_the_command_up_to_a_zero_or_the_end) {
     using namespace std::string_literals;
-    auto ok = decode_remote_request("\x01sdump\0"s);
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(ok->interactive);
-    EXPECT_EQ(ok->command, "sdump");
-    auto plain = decode_remote_request("\0 lead\0"s);
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->interactive);
-    EXPECT_EQ(plain->command, " lead");
-    auto empty = decode_remote_request("\0\0"s);
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->command, "");
-    EXPECT_FALSE(decode_remote_request(""s));
-    EXPECT_FALSE(decode_remote_request("\0"s));
-    EXPECT_FALSE(decode_remote_request("\0no terminator"s));
+    struct decode_case {
+        std::string bytes;
+        bool interactive;
+        std::string command;
+    };
+    const decode_case cases[] = {
+        {"\x01sdump\0"s, true, "sdump"},
+        {"\0 lead\0"s, false, " lead"},
+        {"\0\0"s, false, ""},
+        // The property's length delimits the command as well as a zero does.
+        {"\0version"s, false, "version"},
+        {"\x01no terminator"s, true, "no terminator"},
+        {"\0"s, false, ""},
+        {"\0echo a\0junk after the zero"s, false, "echo a"},
+    };
+    for (const decode_case& c : cases) {
+        auto decoded = decode_remote_request(c.bytes);
+        ASSERT_TRUE(decoded) << c.command;
+        EXPECT_EQ(decoded->interactive, c.interactive) << c.command;
+        EXPECT_EQ(decoded->command, c.command);
+    }
+    EXPECT_FALSE(decode_remote_request(""s)) << "not even the flag byte";
 }

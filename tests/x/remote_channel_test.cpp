@@ -229,6 +229,102 @@ TEST_F(remote_channel, malformed_requests_neither_crash_nor_block_the_manager) {
     }
 }
 
+TEST_F(remote_channel, the_property_length_ends_a_command_without_a_terminating_zero) {
+    using namespace std::string_literals;
+    struct length_case {
+        std::string name;
+        raw_property command;
+        remote_reply reply;
+    };
+    const std::vector<length_case> cases = {
+        {"no terminating zero", {XA_STRING, 8, "\0sdump"s}, ok("0 0 0 1024 768 1")},
+        {"interactive, no terminating zero", {XA_STRING, 8, "\x01sdump"s}, ok("0 0 0 1024 768 1")},
+        {"flag byte only", {XA_STRING, 8, "\0"s}, no_text()},
+        {"with the zero", {XA_STRING, 8, "\0sdump\0"s}, ok("0 0 0 1024 768 1")},
+        // What is no text of format 8 stays refused.
+        {"type INTEGER", {XA_INTEGER, 8, "\0sdump"s}, fail("paneward: malformed remote request")},
+        {"format 32", {XA_STRING, 32, "\0sdump\0\0"s}, fail("paneward: malformed remote request")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remote_request request(dpy(), root(), c.command);
+        EXPECT_EQ(request.wait_reply(), c.reply);
+    }
+}
+
+TEST_F(remote_channel, an_append_of_another_length_than_an_entry_shifts_no_other_entry) {
+    using namespace std::string_literals;
+    const Atom queue = intern(dpy(), "PW_COMMAND_REQUEST");
+    auto append_bytes = [&](const std::string& bytes) {
+        XChangeProperty(dpy(), root(), queue, XA_WINDOW, 8, PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int>(bytes.size()));
+    };
+    auto entry = [](const remote_request& r) {
+        const std::uint32_t id = static_cast<std::uint32_t>(r.window());
+        return std::string(reinterpret_cast<const char*>(&id), sizeof id);
+    };
+    // Junk of each length that is no multiple of four, and more than one entry.
+    for (const std::string& junk :
+         {"\x01"s, "\x01\x02"s, "\x7f\0\0"s, "\x01\x02\x03\x04\x05"s, std::string(11, '\xff')}) {
+        SCOPED_TRACE(junk.size());
+        remote_request before(dpy(), root(), command_property("echo before"), false);
+        remote_request after(dpy(), root(), command_property("sdump"), false);
+        remote_request last(dpy(), root(), command_property("echo last"), false);
+        // All in one queue before the manager reads any of it.
+        XGrabServer(dpy());
+        append_bytes(entry(before));
+        append_bytes(junk);
+        append_bytes(entry(after));
+        append_bytes(junk);
+        append_bytes(entry(last));
+        append_bytes(junk.substr(0, 3)); // a trailing partial entry
+        XUngrabServer(dpy());
+        XFlush(dpy());
+        EXPECT_EQ(before.wait_reply(), no_text());
+        EXPECT_EQ(after.wait_reply(), ok("0 0 0 1024 768 1"));
+        EXPECT_EQ(last.wait_reply(), no_text());
+        // The partial entry went with the queue: the next request is served.
+        EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
+    }
+}
+
+TEST_F(remote_channel, a_reply_longer_than_one_request_can_carry_is_cut_to_what_fits) {
+    // One window whose title, 64 characters, the format names 300 000 times:
+    // some 19 MB of window list, more than the 16 MB of the largest request.
+    window_options o;
+    o.name = sample_text(64);
+    test_window w(dpy(), o);
+    w.map();
+    ASSERT_TRUE(wait_property(dpy(), w.id(), intern(dpy(), "WM_STATE")));
+    std::string format;
+    for (int i = 0; i < 300000; ++i)
+        format += "%t";
+    auto reply = remote("windows " + format, false, 30s);
+    ASSERT_TRUE(reply.has_value()) << "no reply at all";
+    EXPECT_TRUE(reply->success);
+    EXPECT_GT(reply->text.size(), 8u << 20);
+    EXPECT_LT(reply->text.size(), 16u << 20);
+    EXPECT_EQ(reply->text.substr(0, 128), o.name + o.name);
+}
+
+TEST_F(remote_channel, a_queue_of_the_wrong_format_goes_without_taking_the_next_one_along) {
+    // The manager drops such a queue when it reads it; a client that appends
+    // right after must not lose its request to a second deletion.
+    const Atom queue = intern(dpy(), "PW_COMMAND_REQUEST");
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const std::string junk(static_cast<std::size_t>(4 + i % 16 * 2), '\x7f');
+        XChangeProperty(dpy(), root(), queue, XA_WINDOW, 16, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(junk.data()),
+                        static_cast<int>(junk.size() / 2));
+        XSync(dpy(), False);
+        ASSERT_TRUE(wait_until(
+            dpy(), [&] { return !read_property(dpy(), root(), queue).has_value(); }, 5s));
+        ASSERT_EQ(remote("sdump", false, 3s), ok("0 0 0 1024 768 1"));
+    }
+}
+
 TEST_F(remote_channel, the_manager_consumes_what_it_has_read) {
     remote_request first(dpy(), root(), "unalias nosuch");
     remote_request second(dpy(), root(), "sdump");
