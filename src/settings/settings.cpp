@@ -97,10 +97,13 @@ cmd_result set_padding(const command_args& args) {
                            set.padding_bottom};
     const paddings new_pad{args[0].number, args[1].number, args[2].number, args[3].number};
 
-    // A margin is room kept free at a screen's edge: less than none has no
-    // meaning, and a screen must keep some room for its frames.
-    if (new_pad.left < 0 || new_pad.top < 0 || new_pad.right < 0 || new_pad.bottom < 0)
-        return make_result(false, "defpadding: invalid argument");
+    // A margin is room kept free at a screen's edge; a negative one pushes the
+    // frames' outer edges (their borders) off the screen. Either way a screen
+    // must keep some room for its frames, and no edge may go where a window
+    // cannot be placed.
+    for (int n : {new_pad.left, new_pad.top, new_pad.right, new_pad.bottom})
+        if (n < -largest_pixel_value || n > largest_pixel_value)
+            return make_result(false, "defpadding: invalid argument");
     for (int i = 0; i < wm.screen_count; ++i) {
         const screen_info& s = wm.screens[i];
         if (static_cast<long long>(new_pad.left) + new_pad.right >= s.width ||

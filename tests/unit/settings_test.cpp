@@ -230,6 +230,50 @@ TEST_F(set_command, padding_re_lays_the_frames_of_the_current_screen_only) {
     EXPECT_EQ(rect_of(right), (rect{500, 0, 500, 700}));
 }
 
+TEST_F(set_command, negative_padding_pushes_the_frame_edges_off_the_screen) {
+    use_screens({{1000, 700}});
+    frame& left = add_frame(0, 0, 500, 700);
+    frame& right = add_frame(500, 0, 500, 700);
+    struct padding_case {
+        const char* line;
+        const char* result;
+        const char* now;
+        rect left, right;
+    };
+    const padding_case cases[] = {
+        {"set padding -10 0 0 0", "1", "-10 0 0 0", {-10, 0, 510, 700}, {500, 0, 500, 700}},
+        {"set padding -10 -5 -20 -1",
+         "1",
+         "-10 -5 -20 -1",
+         {-10, -5, 510, 706},
+         {500, -5, 520, 706}},
+        // Only what leaves a frame no room, or an edge no window can reach, is refused.
+        {"set padding 0 0 -600 0", "1", "0 0 -600 0", {0, 0, 500, 700}, {500, 0, 1100, 700}},
+        {"set padding 0 0 600 0",
+         "0defpadding: invalid argument",
+         "0 0 -600 0",
+         {0, 0, 500, 700},
+         {500, 0, 1100, 700}},
+        {"set padding -40000 0 0 0",
+         "0defpadding: invalid argument",
+         "0 0 -600 0",
+         {0, 0, 500, 700},
+         {500, 0, 1100, 700}},
+        {"set padding 0 -2147483648 0 0",
+         "0defpadding: invalid argument",
+         "0 0 -600 0",
+         {0, 0, 500, 700},
+         {500, 0, 1100, 700}},
+        {"set padding 0 0 0 0", "1", "0 0 0 0", {0, 0, 500, 700}, {500, 0, 500, 700}},
+    };
+    for (const padding_case& c : cases) {
+        EXPECT_EQ(run(c.line), c.result) << c.line;
+        EXPECT_EQ(shown("padding"), c.now) << c.line;
+        EXPECT_EQ(rect_of(left), c.left) << c.line;
+        EXPECT_EQ(rect_of(right), c.right) << c.line;
+    }
+}
+
 TEST_F(set_command, padding_on_a_head_away_from_the_origin_compares_in_the_heads_own_coordinates) {
     use_screens({{1000, 700}, {800, 600}});
     wm.screens[1].x = 1000;
@@ -251,13 +295,12 @@ TEST_F(set_command, padding_that_leaves_a_frame_or_a_screen_no_room_is_refused) 
     frame& right = add_frame(500, 0, 500, 700);
     ASSERT_EQ(run("set padding 5 5 5 5"), "1");
     const char* refused[] = {
-        "set padding 600 0 0 0",   // the left frame would have no width
-        "set padding 0 0 600 0",   // nor the right one
-        "set padding 0 0 0 700",   // no height at all
-        "set padding 0 300 0 300", // the second screen (600 high) keeps no room
-        "set padding -1 0 0 0",
-        "set padding 0 0 0 -2147483647",
-        "set padding 2147483647 2147483647 0 0",
+        "set padding 600 0 0 0",    // the left frame would have no width
+        "set padding 0 0 600 0",    // nor the right one
+        "set padding 0 0 0 700",    // no height at all
+        "set padding 0 300 0 300",  // the second screen (600 high) keeps no room
+        "set padding -40000 0 0 0", // an edge no window could be placed at
+        "set padding 0 0 0 -2147483647", "set padding 2147483647 2147483647 0 0",
     };
     for (const char* line : refused) {
         EXPECT_EQ(run(line), "0defpadding: invalid argument") << line;
