@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Aliases nested this deep are refused, so an alias that names itself ends.
 constexpr int max_alias_depth = 16;
@@ -192,25 +194,52 @@ cmd_result cmd_unalias(bool, const command_args& args) {
     return make_result(true);
 }
 
+std::FILE* open_command_file(const std::string& name, std::string& error) {
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        error = reason == EISDIR ? std::strerror(EISDIR) : "Not a regular file";
+        close(fd);
+        errno = reason;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "r");
+    if (!file) {
+        error = std::strerror(errno);
+        close(fd);
+    }
+    return file;
+}
+
+// Lines end at a newline or the end of the file. A zero byte ends the
+// command (the text after it in the same line is not run), so a line that
+// starts with one is an empty line.
 void run_command_file(std::FILE* file) {
     std::string line;
-    char piece[256];
-    for (;;) {
-        bool at_end = !std::fgets(piece, sizeof piece, file);
-        if (!at_end)
-            line += piece;
-        if (!at_end && line.back() != '\n')
-            continue;
-        if (at_end && line.empty())
-            return;
-        if (line.back() == '\n')
-            line.pop_back();
-        if (line.empty() || line[0] != '#')
+    bool too_long = false;
+    auto run_line = [&] {
+        if (too_long)
+            report_error("a line longer than %zu bytes was not run\n", most_command_file_line);
+        else if (!line.empty() && line[0] != '#')
             run_command_line(false, line.c_str());
         line.clear();
-        if (at_end)
-            return;
+        too_long = false;
+    };
+    for (int c; (c = getc(file)) != EOF;) {
+        if (c == '\n')
+            run_line();
+        else if (line.size() < most_command_file_line)
+            line += static_cast<char>(c);
+        else
+            too_long = true;
     }
+    if (!line.empty() || too_long)
+        run_line();
 }
 
 cmd_result cmd_source(bool, const command_args& args) {
@@ -220,10 +249,10 @@ cmd_result cmd_source(bool, const command_args& args) {
     const std::string& name = *args[0].text;
     if (wm.source_depth >= max_source_depth)
         return make_result(false, "source: files nested too deep at '%s'", name.c_str());
-    std::FILE* file = std::fopen(name.c_str(), "r");
+    std::string error;
+    std::FILE* file = open_command_file(name, error);
     if (!file)
-        return make_result(false, "source: %s : %s", name.c_str(), std::strerror(errno));
-    fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
+        return make_result(false, "source: %s : %s", name.c_str(), error.c_str());
     ++wm.source_depth;
     run_command_file(file);
     --wm.source_depth;

@@ -73,6 +73,16 @@ std::optional<cmd_result> prompt_for_argument(const arg_spec& spec, completion_s
 int parse_gravity(const char* word);
 const char* gravity_short_name(int gravity);
 
+// Opens a file of command lines for reading: only a regular file, and
+// without waiting in open() for a writer (a FIFO) or a device. Null with
+// the reason in `error` (and errno) otherwise.
+std::FILE* open_command_file(const std::string& name, std::string& error);
+
+// A line of a command file longer than this is not run (the rest of it up to
+// the next newline is skipped): no command needs one, and a file without
+// newlines must not grow one line without end.
+constexpr std::size_t most_command_file_line = 1 << 20;
+
 // Runs every line of an open file as a non-interactive command line.
 void run_command_file(std::FILE* file);
 

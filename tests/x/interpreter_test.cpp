@@ -3,6 +3,8 @@
 // remhook and listhook.
 #include "harness.h"
 
+#include <sys/stat.h>
+
 using namespace harness;
 
 namespace {
@@ -224,6 +226,40 @@ TEST_F(sourcing, runs_every_line_of_the_file_not_interactively) {
     // Nothing a sourced line says appears anywhere.
     EXPECT_EQ(wm().stdout_text(), "");
     EXPECT_EQ(wm().stderr_text(), "");
+}
+
+TEST_F(sourcing, only_regular_files_are_read_and_none_blocks_the_manager) {
+    const auto dir = wm().scratch();
+    const auto fifo = dir / "nobody-writes";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "directory");
+    struct odd_case {
+        std::string name;
+        remote_reply reply;
+    };
+    const std::vector<odd_case> cases = {
+        {"/dev/zero", fail("source: /dev/zero : Not a regular file")},
+        {"/dev/null", fail("source: /dev/null : Not a regular file")},
+        // Twice: the first open of a FIFO used to be cut short by the alarm
+        // of the bar, the second one blocked for good.
+        {fifo.string(), fail("source: " + fifo.string() + " : Not a regular file")},
+        {fifo.string(), fail("source: " + fifo.string() + " : Not a regular file")},
+        {(dir / "directory").string(),
+         fail("source: " + (dir / "directory").string() + " : Is a directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(remote("source " + c.name), c.reply);
+    }
+    EXPECT_EQ(remote("sdump"), screen);
+}
+
+TEST_F(sourcing, a_line_without_end_is_not_run_and_the_lines_after_it_are) {
+    const auto file = wm().scratch() / "long";
+    write_file(file, "alias too_long " + std::string(2 << 20, 'x') + "\nalias after sdump\n");
+    EXPECT_EQ(remote("source " + file.string()), no_text());
+    EXPECT_EQ(remote("too_long"), fail(": unknown command 'too_long'"));
+    EXPECT_EQ(remote("after"), screen);
 }
 
 TEST_F(sourcing, a_file_that_sources_itself_ends) {

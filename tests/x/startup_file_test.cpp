@@ -2,6 +2,8 @@
 // and how its lines are read and run.
 #include "harness.h"
 
+#include <sys/stat.h>
+
 #include <regex>
 
 using namespace harness;
@@ -127,6 +129,26 @@ INSTANTIATE_TEST_SUITE_P(
                          {"listhook restart", ok(hook_line_of_length(9000))},
                      },
                      ""},
+        startup_case{"a_line_that_starts_with_a_zero_byte_is_an_empty_line",
+                     [](manager_options& o, const auto&) {
+                         using namespace std::string_literals;
+                         // The line before it is longer than a short string holds.
+                         o.rc = "alias before_the_zero_byte_line sdump\n\0\n\0alias hidden sdump\n"
+                                "alias after sdump\n"s;
+                     },
+                     {{"before_the_zero_byte_line", screen},
+                      {"hidden", unknown("hidden")},
+                      {"after", screen}},
+                     ""},
+        startup_case{"a_fifo_is_passed_over_without_waiting_for_a_writer",
+                     [](manager_options& o, const std::filesystem::path& files) {
+                         const auto fifo = files / "startup.fifo";
+                         if (mkfifo(fifo.c_str(), 0600) != 0)
+                             throw std::runtime_error("mkfifo failed");
+                         o.args = {"-f", fifo.string()};
+                     },
+                     {{"sdump", screen}},
+                     R"(paneward:main:[0-9]+: error: .*/startup\.fifo: Not a regular file\n)"},
         startup_case{"file_option_replaces_the_search",
                      [](manager_options& o, const std::filesystem::path& files) {
                          write_file(files / "rc", "alias via_f sdump\n");
