@@ -230,20 +230,24 @@ void show_message(const char* text) {
     show_marked_text(text, 0, 0);
 }
 
-screen_info& open_help_page() {
+std::optional<help_page> open_help_page() {
     screen_info& s = current_screen();
     XMapRaised(wm.display, s.help_win);
-    XGrabKeyboard(wm.display, s.help_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
-    return s;
+    input_grab keyboard = input_grab::keyboard(s.help_win);
+    if (!keyboard.held()) {
+        XUnmapWindow(wm.display, s.help_win);
+        return std::nullopt;
+    }
+    return help_page{s, std::move(keyboard)};
 }
 
-void close_help_page_on_key(screen_info& s) {
+void close_help_page_on_key(help_page& page) {
     Display* d = wm.display;
     XEvent ev;
     XMaskEvent(d, KeyPressMask, &ev);
-    XUngrabKeyboard(d, CurrentTime);
-    XUnmapWindow(d, s.help_win);
-    if (s.bar_shown)
+    page.keyboard.release();
+    XUnmapWindow(d, page.screen.help_win);
+    if (page.screen.bar_shown)
         repeat_last_message();
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "core/command.h"
 #include "core/globals.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 
 // ---------------------------------------------------------------------------
 // Showing and hiding. Every text goes to the bar of the current screen.
@@ -29,9 +31,15 @@ void drop_last_message();
 // A page of text on the help window, which covers the current screen and holds
 // the keyboard while it is up: open_help_page maps it and grabs the keyboard;
 // once the caller has drawn the page, close_help_page_on_key waits for a key,
-// hides the page and brings back what the bar showed.
-screen_info& open_help_page();
-void close_help_page_on_key(screen_info& screen);
+// hides the page and brings back what the bar showed. Without the keyboard no
+// key could take the page down: open_help_page then shows nothing and gives
+// nothing.
+struct help_page {
+    screen_info& screen;
+    input_grab keyboard;
+};
+std::optional<help_page> open_help_page();
+void close_help_page_on_key(help_page& page);
 
 // Pixel height of one text line of the manager's font: the maximum ascent plus
 // the maximum descent of its per-character bounds.

@@ -47,7 +47,10 @@ text_origin license_origin(int width, int height, int text_width, int line_heigh
 }
 
 cmd_result cmd_license(bool, const command_args&) {
-    screen_info& s = open_help_page();
+    std::optional<help_page> page = open_help_page();
+    if (!page)
+        return make_result(false, "license: cannot grab the keyboard");
+    screen_info& s = page->screen;
 
     const std::vector<std::string> lines = license_lines();
     int widest = 0;
@@ -65,6 +68,6 @@ cmd_result cmd_license(bool, const command_args&) {
         y += h;
     }
 
-    close_help_page_on_key(s);
+    close_help_page_on_key(*page);
     return make_result(true);
 }

@@ -1,4 +1,4 @@
-// The few X helpers every subsystem needs: waiting for the server, and the input focus.
+// The few X helpers every subsystem needs: waiting for the server, the input focus, grabs.
 #include "core/xhelpers.h"
 
 #include "core/state.h"
@@ -23,4 +23,28 @@ void send_unawaited(const std::function<void()>& send) {
 
 void set_window_focus(Window window) {
     XSetInputFocus(wm.display, window, RevertToPointerRoot, CurrentTime);
+}
+
+input_grab input_grab::keyboard(Window window) {
+    const int status =
+        XGrabKeyboard(wm.display, window, False, GrabModeSync, GrabModeAsync, CurrentTime);
+    return input_grab(device::keyboard, status == GrabSuccess);
+}
+
+input_grab input_grab::pointer(Window window, Cursor cursor) {
+    const int status = XGrabPointer(wm.display, window, True, 0, GrabModeAsync, GrabModeAsync, None,
+                                    cursor, CurrentTime);
+    return input_grab(device::pointer, status == GrabSuccess);
+}
+
+void input_grab::release() {
+    if (!held_)
+        return;
+    held_ = false;
+    if (!wm.display)
+        return;
+    if (device_ == device::keyboard)
+        XUngrabKeyboard(wm.display, CurrentTime);
+    else
+        XUngrabPointer(wm.display, CurrentTime);
 }

@@ -1,4 +1,4 @@
-// The few X helpers every subsystem needs: waiting for the server, and the input focus.
+// The few X helpers every subsystem needs: waiting for the server, the input focus, grabs.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -27,3 +27,34 @@ inline int gravity_column(int gravity) {
 inline int gravity_row(int gravity) {
     return gravity >= NorthWestGravity && gravity <= SouthEastGravity ? (gravity - 1) / 3 : -1;
 }
+// One active grab of the keyboard or the pointer, held while the guard lives
+// and released on every way out of its scope. The server refuses a grab while
+// another client holds one (a screen locker, a game, a program in the middle
+// of a drag): held() is false then, and code that meant to read keys must
+// give up at once, as none would ever come to it.
+class input_grab {
+  public:
+    // The keyboard to `window` (which must be viewable); the pointer stays
+    // frozen meanwhile, as when a key of a binding is still down.
+    static input_grab keyboard(Window window);
+    // The pointer, confined to nothing, showing `cursor` over everything.
+    static input_grab pointer(Window window, Cursor cursor);
+
+    input_grab(input_grab&& other) noexcept : device_(other.device_), held_(other.held_) {
+        other.held_ = false;
+    }
+    input_grab(const input_grab&) = delete;
+    input_grab& operator=(const input_grab&) = delete;
+    input_grab& operator=(input_grab&&) = delete;
+    ~input_grab() { release(); }
+
+    bool held() const { return held_; }
+    // Lets go before the end of the scope (nothing when not held).
+    void release();
+
+  private:
+    enum class device { keyboard, pointer };
+    input_grab(device d, bool held) : device_(d), held_(held) {}
+    device device_;
+    bool held_;
+};

@@ -51,13 +51,25 @@ void withdraw_shown_window(managed_window& w) {
     return_to_withdrawn(w);
 }
 
+// A root or a window of the manager's own, which no event may make a client
+// of: a record for a root would select the client mask on it and so take away
+// the manager's own selection there (the substructure redirect).
+bool names_own_window(Window xid) {
+    if (is_root_window(xid))
+        return true;
+    for (int i = 0; i < wm.screen_count; ++i)
+        if (is_manager_window(xid, wm.screens[i]))
+            return true;
+    return false;
+}
+
 void window_created(XCreateWindowEvent& e) {
     if (e.override_redirect)
         return;
     screen_info* s = screen_of_event_root(e.parent);
     if (!s)
         return;
-    if (lookup_window_by_xid(e.window) || is_manager_window(e.window, *s))
+    if (lookup_window_by_xid(e.window) || names_own_window(e.window))
         return;
     // The client's names, hints and geometry are read when it maps the
     // window (map_managed_window reads them all afresh then, as they may have
@@ -67,6 +79,8 @@ void window_created(XCreateWindowEvent& e) {
 }
 
 void map_requested(XMapRequestEvent& e) {
+    if (names_own_window(e.window))
+        return;
     managed_window* w = lookup_window_by_xid(e.window);
     if (!w) {
         XMapWindow(wm.display, e.window);
@@ -107,6 +121,8 @@ XWindowChanges requested_changes(const XConfigureRequestEvent& e) {
 }
 
 void configure_requested(XConfigureRequestEvent& e) {
+    if (names_own_window(e.window))
+        return;
     Display* d = wm.display;
     managed_window* w = lookup_window_by_xid(e.window);
     XWindowChanges changes = requested_changes(e);
@@ -318,7 +334,18 @@ static_assert(event_types_differ(), "two rows for one event type");
 
 } // namespace
 
+// Events that only the server reports truthfully: any client may send a copy
+// (XSendEvent) naming any window, and acting on one would make records for
+// windows that never came, or forget live ones. A synthetic UnmapNotify is
+// different: it is how a client withdraws a window that was never mapped.
+static bool only_from_server(int type) {
+    return type == CreateNotify || type == DestroyNotify || type == MapNotify ||
+           type == ConfigureNotify;
+}
+
 void dispatch_event(XEvent& event) {
+    if (event.xany.send_event && only_from_server(event.type))
+        return;
     // A client given the focus in answer is told the time of what caused it.
     wm.event_time = time_of_event(event);
     for (const event_entry& entry : event_table)

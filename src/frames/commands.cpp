@@ -8,6 +8,7 @@
 
 #include "core/command.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
@@ -119,8 +120,9 @@ cmd_result resize_interactively() {
     screen_info& s = current_screen();
     if (screen_frame_count(s) < 2)
         return make_result(false);
-    Display* dpy = wm.display;
-    XGrabKeyboard(dpy, s.key_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
+    input_grab keyboard = input_grab::keyboard(s.key_win);
+    if (!keyboard.held())
+        return make_result(false, "resize: cannot grab the keyboard");
     list_link* saved = copy_frame_set(s);
     const int unit = wm.set.resizeunit;
     for (bool finished = false; !finished;) {
@@ -176,7 +178,6 @@ cmd_result resize_interactively() {
     }
     free_frame_set(saved);
     clear_frame_indicators();
-    XUngrabKeyboard(dpy, CurrentTime);
     return make_result(true);
 }
 

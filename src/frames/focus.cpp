@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "bar/bar.h"
@@ -193,8 +194,8 @@ int frame_for_key(char c) {
 namespace {
 
 // Labels every frame of every screen, reads one key and gives the frame
-// number it chooses, or -1.
-int choose_frame_by_key() {
+// number it chooses, or -1; nothing when the keyboard cannot be had.
+std::optional<int> choose_frame_by_key() {
     Display* dpy = wm.display;
     const int px = wm.set.barpadding[0];
     const int py = wm.set.barpadding[1];
@@ -219,16 +220,21 @@ int choose_frame_by_key() {
     }
     XSync(dpy, False);
 
-    XGrabKeyboard(dpy, current_screen().key_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
     KeySym keysym = 0;
     unsigned int modifiers = 0;
     char text[16] = {};
-    int length = wait_for_key(&keysym, &modifiers, text, sizeof text);
-    XUngrabKeyboard(dpy, CurrentTime);
+    int length = 0;
+    input_grab keyboard = input_grab::keyboard(current_screen().key_win);
+    const bool keyboard_was_held = keyboard.held();
+    if (keyboard_was_held)
+        length = wait_for_key(&keysym, &modifiers, text, sizeof text);
+    keyboard.release();
 
     for (Window w : labels)
         XDestroyWindow(dpy, w);
     XSync(dpy, False);
+    if (!keyboard_was_held)
+        return std::nullopt;
     if (length != 1)
         return -1;
     return frame_for_key(text[0]);
@@ -237,8 +243,10 @@ int choose_frame_by_key() {
 } // namespace
 
 std::optional<cmd_result> read_frame_arg(const std::string* word, command_arg& out) {
-    const int number = word ? leading_int(*word) : choose_frame_by_key();
-    frame* f = number < 0 ? nullptr : find_frame_by_number(number);
+    const std::optional<int> number = word ? leading_int(*word) : choose_frame_by_key();
+    if (!number)
+        return make_result(false, "fselect: cannot grab the keyboard");
+    frame* f = *number < 0 ? nullptr : find_frame_by_number(*number);
     if (!f)
         return make_result(true);
     out.kind = arg_kind::frame_ref;

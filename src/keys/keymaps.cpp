@@ -11,14 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "bar/bar.h"
 #include "core/globals.h"
 #include "core/state.h"
-#include "text/text.h"
+#include "core/xhelpers.h"
 #include "frames/layout.h"
 #include "keys/keyboard.h"
 #include "language/interpreter.h"
+#include "text/text.h"
 #include "windows/window.h"
 
 // ---------------------------------------------------------------------------
@@ -521,22 +523,22 @@ cmd_result cmd_link(bool interactive, const command_args& args) {
 namespace {
 
 // Grabs the keyboard (and with `waitcursor` the pointer) on the current
-// screen and reads one key, in the program's encoding.
-key_combo read_one_key() {
+// screen and reads one key, in the program's encoding; nothing when another
+// client holds the keyboard.
+std::optional<key_combo> read_one_key() {
     screen_info& s = current_screen();
-    Display* d = wm.display;
-    XGrabKeyboard(d, s.key_win, False, GrabModeSync, GrabModeAsync, CurrentTime);
-    bool pointer_grabbed = false;
+    input_grab keyboard = input_grab::keyboard(s.key_win);
+    if (!keyboard.held())
+        return std::nullopt;
+    std::optional<input_grab> pointer;
     if (wm.set.waitcursor)
-        pointer_grabbed = XGrabPointer(d, s.root_window, True, 0, GrabModeAsync, GrabModeAsync,
-                                       None, s.pointer_cursor, CurrentTime) == GrabSuccess;
+        pointer.emplace(input_grab::pointer(s.root_window, s.pointer_cursor));
     KeySym sym = NoSymbol;
     unsigned int x_mods = 0;
     XKeyEvent event{};
     wait_for_key(&sym, &x_mods, nullptr, 0, &event);
-    XUngrabKeyboard(d, CurrentTime);
-    if (pointer_grabbed)
-        XUngrabPointer(d, CurrentTime);
+    keyboard.release();
+    pointer.reset();
     // A `meta` bound in the keymap sends on the key that was read.
     note_current_key_event(event);
     return key_combo{sym, x_to_program_modifiers(x_mods)};
@@ -546,11 +548,13 @@ key_combo read_one_key() {
 
 cmd_result cmd_readkey(bool, const command_args& args) {
     keymap& map = *args[0].keymap_value;
-    const key_combo key = read_one_key();
-    bound_key* b = find_binding(key.sym, key.state, map);
+    const std::optional<key_combo> key = read_one_key();
+    if (!key)
+        return make_result(false, "readkey: cannot grab the keyboard");
+    bound_key* b = find_binding(key->sym, key->state, map);
     if (!b)
         return make_result(false, "readkey: unbound key '%s'",
-                           describe_key(key.sym, key.state).c_str());
+                           describe_key(key->sym, key->state).c_str());
     // A copy: the command may change this very keymap.
     const std::string command = b->command;
     std::optional<cmd_result> result = run_command_line(true, command.c_str());
@@ -559,11 +563,13 @@ cmd_result cmd_readkey(bool, const command_args& args) {
 
 cmd_result cmd_describekey(bool, const command_args& args) {
     keymap& map = *args[0].keymap_value;
-    const key_combo key = read_one_key();
-    bound_key* b = find_binding(key.sym, key.state, map);
+    const std::optional<key_combo> key = read_one_key();
+    if (!key)
+        return make_result(false, "describekey: cannot grab the keyboard");
+    bound_key* b = find_binding(key->sym, key->state, map);
     if (!b)
         return make_result(true, "describekey: unbound key '%s'",
-                           describe_key(key.sym, key.state).c_str());
+                           describe_key(key->sym, key->state).c_str());
     return make_result(true, "%s", b->command.c_str());
 }
 
@@ -628,7 +634,7 @@ void draw_help_screen(screen_info& s, keymap& map) {
     const std::string label = "Command key: ";
     draw_row_text(s, 10, 2 * h, label);
     draw_row_text(s, 10 + measure_text(label), 2 * h,
-              describe_key(wm.prefix_keysym, wm.prefix_modifiers));
+                  describe_key(wm.prefix_keysym, wm.prefix_modifiers));
 
     std::vector<std::string> keys, commands;
     std::vector<int> key_widths, command_widths;
@@ -660,8 +666,10 @@ cmd_result cmd_help(bool interactive, const command_args& args) {
     if (!interactive)
         return make_result(true, "%s", help_text(*map).c_str());
 
-    screen_info& s = open_help_page();
-    draw_help_screen(s, *map);
-    close_help_page_on_key(s);
+    std::optional<help_page> page = open_help_page();
+    if (!page)
+        return make_result(false, "help: cannot grab the keyboard");
+    draw_help_screen(page->screen, *map);
+    close_help_page_on_key(*page);
     return make_result(true);
 }

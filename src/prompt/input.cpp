@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/state.h"
 #include "core/utf8.h"
+#include "core/xhelpers.h"
 #include "keys/keyboard.h"
 #include "language/interpreter.h"
 #include "selection/selection.h"
@@ -353,10 +354,9 @@ input_layout layout_input_window(const prompt_line& line, const bar_metrics& m, 
         m.pad_x + prompt_w + width_of(line.text.data(), cursor), largest_window_side));
     l.cursor.y = m.pad_y;
     // At the end there is no character under the cursor: a space's width.
-    l.cursor.width =
-        cursor < line.text.size()
-            ? width_of(line.text.data() + cursor, utf8_next(line.text, cursor) - cursor)
-            : width_of(" ", 1);
+    l.cursor.width = cursor < line.text.size() ? width_of(line.text.data() + cursor,
+                                                          utf8_next(line.text, cursor) - cursor)
+                                               : width_of(" ", 1);
     l.cursor.height = ascent + descent;
     return l;
 }
@@ -442,8 +442,7 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
 
     // Without the keyboard no key would ever reach the prompt and the manager
     // would wait for one for good: a prompt that cannot have it gives up.
-    const bool grabbed = XGrabKeyboard(d, s.input_win, False, GrabModeSync, GrabModeAsync,
-                                       CurrentTime) == GrabSuccess;
+    input_grab keyboard = input_grab::keyboard(s.input_win);
 
     // The input method turns keys into text, dead keys and compose
     // sequences included; without one, keys give Latin-1 and Unicode keysyms.
@@ -455,7 +454,7 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
         XSetICFocus(ic);
 
     std::optional<std::string> answer;
-    for (bool reading = grabbed; reading;) {
+    for (bool reading = keyboard.held(); reading;) {
         KeySym keysym = NoSymbol;
         unsigned int x_modifiers = 0;
         std::string text;
@@ -482,7 +481,7 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
 
     if (ic)
         XDestroyIC(ic);
-    XUngrabKeyboard(d, CurrentTime);
+    keyboard.release();
     XUnmapWindow(d, s.input_win);
     XSync(d, False);
     return answer;

@@ -115,6 +115,19 @@ const XftColor& foreground_colour(text_font& f, const screen_info& s) {
     return f.colours.back().value;
 }
 
+// What of the text can be seen when drawn from x in a window on this
+// screen: no glyph advances less than a pixel, so no more characters than the
+// screen has pixels to the right of x. It also keeps each text request far
+// below the most the server takes in one (a longer one aborts Xlib): a bar
+// text or a title can be hundreds of kilobytes long.
+std::string_view visible_part(const screen_info& s, int x, std::string_view text) {
+    const long room = std::clamp<long>(std::min<long>(s.width, 32767) - std::max(x, 0), 0, 32767);
+    std::size_t end = 0;
+    for (long characters = 0; end < text.size() && characters < room; ++characters)
+        utf8_decode(text, end);
+    return text.substr(0, end);
+}
+
 } // namespace
 
 int measure_text(std::string_view text) {
@@ -138,6 +151,7 @@ int measure_text(std::string_view text) {
 void draw_text(screen_info& s, Drawable drawable, int x, int baseline, std::string_view text) {
     text_font* f = wm.font;
     Display* d = wm.display;
+    text = visible_part(s, x, text);
     if (!f || !d || text.empty())
         return;
     if (f->wide) {
