@@ -173,8 +173,17 @@ void set_up_locale() {
         wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
 }
 
+// A start-up file that cannot be read as one (a directory, a FIFO) is
+// reported and passed over; one that does not exist is no error.
+std::FILE* open_startup_file(const std::string& name) {
+    std::string error;
+    std::FILE* file = open_command_file(name, error);
+    if (!file && errno != ENOENT)
+        report_error("%s: %s\n", name.c_str(), error.c_str());
+    return file;
+}
+
 void run_file(std::FILE* file) {
-    fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
     run_command_file(file);
     std::fclose(file);
 }
@@ -192,7 +201,7 @@ void read_test_timeouts() {
 
 void run_startup_files(const std::optional<std::string>& file) {
     if (file) {
-        if (std::FILE* f = std::fopen(file->c_str(), "r"))
+        if (std::FILE* f = open_startup_file(*file))
             run_file(f);
         return;
     }
@@ -202,11 +211,11 @@ void run_startup_files(const std::optional<std::string>& file) {
         return;
     }
     std::string name = format_alloc("%s/.panewardrc", home);
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    std::FILE* f = open_startup_file(name);
     if (!f) {
         const char* etc = std::getenv("ETC");
         name = format_alloc("%s/panewardrc", etc ? etc : "/etc");
-        f = std::fopen(name.c_str(), "r");
+        f = open_startup_file(name);
     }
     if (f)
         run_file(f);
@@ -224,6 +233,28 @@ void show_welcome_message() {
         }
     show_marked_format(0, 0, "Welcome to paneward! Hit `%s %s' for help.", prefix.c_str(),
                        help.c_str());
+}
+
+// execve refuses (E2BIG) one argument or environment string of more than 32
+// pages, and all of them together beyond the argument space. Once released
+// the manager could not go on, so a restart that exec would refuse (after a
+// `setenv` of a huge value, say) is not begun.
+bool restart_fits_exec() {
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t most_string = static_cast<std::size_t>(page > 0 ? page : 4096) * 32;
+    std::size_t total = 0;
+    auto add = [&](std::size_t length) {
+        total += length + 1 + sizeof(char*);
+        return length + 1 <= most_string;
+    };
+    for (const std::string& a : wm.saved_argv)
+        if (!add(a.size()))
+            return false;
+    for (char** e = environ; *e; ++e)
+        if (!add(std::strlen(*e)))
+            return false;
+    const long space = sysconf(_SC_ARG_MAX);
+    return space <= 0 || total + 4096 <= static_cast<std::size_t>(space);
 }
 
 void restart_program() {
@@ -254,9 +285,19 @@ void process_signal_counters() {
     if (wm.pending_wm)
         switch_to_pending_wm();
     if (wm.restart_requested > 0) {
-        run_hook("restart");
-        release_all();
-        restart_program();
+        wm.restart_requested = 0;
+        // Checked again after the hook, which may change the environment.
+        bool fits = restart_fits_exec();
+        if (fits) {
+            run_hook("restart");
+            fits = restart_fits_exec();
+        }
+        if (!fits) {
+            show_marked_format(0, 0, "restart: %s", std::strerror(E2BIG));
+        } else {
+            release_all();
+            restart_program();
+        }
     }
     if (wm.quit_requested > 0) {
         run_hook("quit");

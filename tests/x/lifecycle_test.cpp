@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,28 +12,20 @@ using namespace harness;
 
 namespace {
 
-// Waits until somebody opens the FIFO for reading (a hook running
-// `source <fifo>`), then lets the reader go on by closing the writing end at
-// once, which it reads as an empty file. False if the manager exits first or
-// the time runs out.
-::testing::AssertionResult hook_reads_fifo(manager& m, const std::filesystem::path& fifo,
-                                           milliseconds timeout = 5s) {
+// Waits until the hook (`exec touch <marker>`) has made the marker file; the
+// shell it started may finish after the manager has gone. The manager is not
+// reaped meanwhile: reaping kills what is left of its process group, and the
+// shell may not have left it yet. False when the time runs out.
+::testing::AssertionResult hook_touched(const std::filesystem::path& marker,
+                                        milliseconds timeout = 5s) {
     auto deadline = steady::now() + timeout;
     for (;;) {
-        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
+        if (std::filesystem::exists(marker))
             return ::testing::AssertionSuccess();
-        }
-        if (!m.alive())
-            return ::testing::AssertionFailure()
-                   << "the manager exited (" << describe_status(m.exit_status())
-                   << ") without running the hook";
         if (steady::now() >= deadline)
-            return ::testing::AssertionFailure() << "the hook did not open " << fifo;
-        // Nothing announces the open, so the FIFO is tried again after a
-        // short wait, during which the manager's exit is noticed at once.
-        m.wait_exit(10ms);
+            return ::testing::AssertionFailure() << "the hook did not make " << marker;
+        // Nothing announces the file: it is looked for again shortly.
+        poll(nullptr, 0, 10);
     }
 }
 
@@ -52,13 +45,11 @@ void PrintTo(const ending_case& c, std::ostream* os) {
 class ending : public x_test, public ::testing::WithParamInterface<ending_case> {
   protected:
     ending() {
-        fifo_ = dir_ / "hook.fifo";
-        if (mkfifo(fifo_.c_str(), 0600) != 0)
-            throw std::runtime_error("mkfifo failed");
+        marker_ = dir_ / "hook.ran";
         write_file(dir_ / "rc", "alias from_rc sdump\n"
-                                "addhook quit source " +
-                                    fifo_.string() + "\n" + "addhook restart source " +
-                                    fifo_.string() + "\n");
+                                "addhook quit exec touch " +
+                                    marker_.string() + "\n" + "addhook restart exec touch " +
+                                    marker_.string() + "\n");
     }
     void adjust_manager(manager_options& o) const override {
         o.args = {"-f", (dir_ / "rc").string()};
@@ -89,7 +80,7 @@ class ending : public x_test, public ::testing::WithParamInterface<ending_case> 
     }
 
     temp_dir dir_;
-    std::filesystem::path fifo_;
+    std::filesystem::path marker_;
 };
 
 auto case_name = [](const auto& info) { return info.param.name; };
@@ -100,7 +91,7 @@ class quitting : public ending {};
 
 TEST_P(quitting, runs_the_quit_hook_and_exits_with_status_0) {
     pull("quit");
-    EXPECT_TRUE(hook_reads_fifo(wm(), fifo_));
+    EXPECT_TRUE(hook_touched(marker_));
     expect_manager_exit();
 }
 
@@ -119,7 +110,7 @@ TEST_P(restarting, runs_the_restart_hook_and_comes_back_fresh) {
     pid_t before = wm().pid();
 
     pull("restart");
-    ASSERT_TRUE(hook_reads_fifo(wm(), fifo_));
+    ASSERT_TRUE(hook_touched(marker_));
     ASSERT_TRUE(wm().wait_ready());
 
     // The same process, re-executed with the same arguments: its start-up
@@ -129,9 +120,9 @@ TEST_P(restarting, runs_the_restart_hook_and_comes_back_fresh) {
     EXPECT_EQ(remote("at_runtime"), fail(": unknown command 'at_runtime'"));
     EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
     EXPECT_EQ(wm().stderr_text(), "");
-    // The re-read start-up file armed the quit hook again; disarm it, or the
-    // manager would wait on the FIFO when the fixture stops it.
-    EXPECT_EQ(remote("remhook quit source " + fifo_.string()), no_text());
+    // The re-read start-up file armed the quit hook again; disarm it, so
+    // that no shell outlives the manager when the fixture stops it.
+    EXPECT_EQ(remote("remhook quit exec touch " + marker_.string()), no_text());
 }
 
 INSTANTIATE_TEST_SUITE_P(triggers, restarting,
@@ -141,6 +132,32 @@ INSTANTIATE_TEST_SUITE_P(triggers, restarting,
                          case_name);
 
 class lifecycle : public x_test {};
+
+TEST_F(lifecycle, a_restart_that_exec_would_refuse_is_not_begun) {
+    // One environment string longer than exec takes: the re-executed manager
+    // could not start, and the released one could not go on.
+    ASSERT_EQ(remote("setenv HUGE " + std::string(200000, 'h')), no_text());
+    ASSERT_EQ(remote("alias before_restart sdump"), no_text());
+    EXPECT_EQ(remote("restart"), no_text());
+    EXPECT_EQ(remote("before_restart"), ok("0 0 0 1024 768 1"));
+    EXPECT_TRUE(wm().alive()) << wm().stderr_text();
+    // Once the environment fits again, restart works.
+    ASSERT_EQ(remote("unsetenv HUGE"), no_text());
+    EXPECT_EQ(remote("restart"), no_text());
+    ASSERT_TRUE(wm().wait_ready());
+    EXPECT_EQ(remote("before_restart"), fail(": unknown command 'before_restart'"));
+}
+
+TEST_F(lifecycle, sigterm_after_a_restart_ends_the_manager_as_quit_does) {
+    // The sanitizer build checks for leaks at exit: what the first start-up
+    // and the restart allocated must all be released on the way out.
+    EXPECT_EQ(remote("restart"), no_text());
+    ASSERT_TRUE(wm().wait_ready());
+    EXPECT_EQ(remote("hsplit"), no_text());
+    EXPECT_EQ(remote("echo shown"), no_text());
+    wm().signal(SIGTERM);
+    expect_manager_exit();
+}
 
 TEST_F(lifecycle, a_restarted_manager_still_holds_the_display) {
     ASSERT_EQ(remote("restart"), no_text());
