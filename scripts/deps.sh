@@ -36,6 +36,7 @@ packages=(
   xdotool
   rofi
   tint2
+  gdb               # where a hung manager waits, in fuzzing reports
 )
 
 check_only=0
