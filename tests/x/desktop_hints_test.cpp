@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "bar_helpers.h"
@@ -163,6 +165,50 @@ TEST_F(desktop_hints, client_lists_and_active_window_follow_every_change) {
     EXPECT_TRUE(root_is("_NET_CLIENT_LIST", XA_WINDOW, ids({c, b})));
     EXPECT_TRUE(root_is("_NET_CLIENT_LIST_STACKING", XA_WINDOW, ids({c, b})));
     EXPECT_TRUE(root_is("_NET_ACTIVE_WINDOW", XA_WINDOW, ids({b})));
+}
+
+// Each hint is written only when its value changes: a map or a focus
+// change writes each hint it changed once, and nothing else.
+TEST_F(desktop_hints, a_map_or_a_focus_change_writes_only_what_it_changed) {
+    add("a");
+    add("b");
+    barrier();
+    auto writes = [&](const std::function<void()>& change) {
+        XSelectInput(dpy(), root(), PropertyChangeMask);
+        XSync(dpy(), False);
+        while (XPending(dpy()) > 0) {
+            XEvent drop;
+            XNextEvent(dpy(), &drop);
+        }
+        change();
+        barrier();
+        std::map<std::string, int> written;
+        while (XPending(dpy()) > 0) {
+            XEvent e;
+            XNextEvent(dpy(), &e);
+            if (e.type != PropertyNotify)
+                continue;
+            char* name = XGetAtomName(dpy(), e.xproperty.atom);
+            const std::string text = name ? name : "?";
+            if (name)
+                XFree(name);
+            // WM_STATE and the remote channel's properties are no desktop hints.
+            if (text.rfind("_NET_", 0) == 0)
+                ++written[(e.xproperty.window == root() ? "root " : "client ") + text];
+        }
+        XSelectInput(dpy(), root(), NoEventMask);
+        return written;
+    };
+    using counts = std::map<std::string, int>;
+    EXPECT_EQ(writes([&] { ASSERT_EQ(command("other"), no_text()); }),
+              (counts{{"root _NET_ACTIVE_WINDOW", 1}, {"root _NET_CLIENT_LIST_STACKING", 1}}));
+    EXPECT_EQ(writes([&] { add("c"); }), (counts{{"root _NET_ACTIVE_WINDOW", 1},
+                                                 {"root _NET_CLIENT_LIST", 1},
+                                                 {"root _NET_CLIENT_LIST_STACKING", 1},
+                                                 {"client _NET_WM_DESKTOP", 1},
+                                                 {"client _NET_WM_ALLOWED_ACTIONS", 1},
+                                                 {"client _NET_FRAME_EXTENTS", 1}}));
+    EXPECT_EQ(writes([&] { ASSERT_EQ(command("echo nothing"), no_text()); }), counts{});
 }
 
 // ---------------------------------------------------------------------------

@@ -167,6 +167,38 @@ TEST_F(desktop_tools, tint2_finds_the_desktops_it_waits_for_and_maps) {
     panel.finish(0ms);
 }
 
+// An xterm that marks itself urgent at a bell, rung once another window has
+// taken its place.
+TEST_F(desktop_tools, an_xterm_with_bell_is_urgent_is_shown_urgent_and_urgent_brings_it) {
+    REQUIRE_PROGRAM("xterm");
+    const auto ring = home_ / "ring";
+    harness::spawn_options o;
+    o.argv = {"xterm",
+              "-xrm",
+              "XTerm*bellIsUrgent: true",
+              "-title",
+              "belly",
+              "-e",
+              "sh",
+              "-c",
+              "while [ ! -e " + ring.string() + " ]; do sleep 0.05; done; printf '\\a'; sleep 60"};
+    o.env = {{"DISPLAY", server().name()}};
+    harness::process xterm(o);
+    const Window term = find_top_level("belly");
+    ASSERT_NE(term, static_cast<Window>(None)) << "xterm never mapped";
+    ASSERT_TRUE(wait_focused(dpy(), term, 10s));
+    add("other");
+    write_file(ring, "");
+    EXPECT_TRUE(wait_until(
+        dpy(), [&] { return window_list("%u%t") == "!belly\nother"; }, 10s))
+        << window_list("%u%t");
+    ASSERT_EQ(command("urgent"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), term));
+    EXPECT_TRUE(wait_until(
+        dpy(), [&] { return !(wm_hints_flags(dpy(), term).value_or(0) & XUrgencyHint); }, 5s));
+    EXPECT_EQ(window_list("%u%t"), "belly\nother");
+}
+
 // Swing draws its contents only when it knows that the manager does not
 // reparent; programs started by exec are told so.
 TEST_F(desktop_tools, a_java_swing_window_started_by_exec_paints_its_contents) {
