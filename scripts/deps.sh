@@ -17,6 +17,7 @@ packages=(
   pkg-config
   libx11-dev        # Xlib
   libxinerama-dev   # Xinerama heads
+  libxrandr-dev     # RandR: monitors that change while the manager runs
   libxtst-dev       # XTest pointer clicks
   libxcb1-dev       # XCB: the remote-command client
   libxft-dev        # Xft: anti-aliased text in fonts by fontconfig pattern

@@ -16,6 +16,7 @@
 #include "keys/key_path.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
+#include "monitors/follow.h"
 #include "remote/server.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
@@ -320,6 +321,11 @@ static_assert(event_types_differ(), "two rows for one event type");
 } // namespace
 
 void dispatch_event(XEvent& event) {
+    // RandR's notifications are counted, and acted on before the next
+    // event of another kind (a command must see the screens as they are).
+    if (note_screen_change(event))
+        return;
+    follow_screen_changes();
     for (const event_entry& entry : event_table)
         if (entry.type == event.type) {
             entry.handler(event);
