@@ -179,16 +179,16 @@ void follow_heads(const std::vector<head_info>& now) {
         wm.screens[i].head_number = i;
     wm.xinerama_active = wm.screens.size() > 1;
     wm.xinerama_heads = now;
-
-    for (std::size_t j : fresh) {
-        furnish_screen(*order[j], now[j]);
-    }
-
+    // The current head stays current under its new number; when it went,
+    // the first head takes over (its frame is made current below, once the
+    // layouts are in place).
+    wm.current_screen_number = current_stays ? current->head_number : 0;
     claim_manager_selection(wm.screens[0]);
-    if (current_stays) {
-        wm.current_screen_number = current->head_number;
-    } else {
-        wm.current_screen_number = 0;
+
+    for (std::size_t j : fresh)
+        furnish_screen(*order[j], now[j]);
+
+    if (!current_stays) {
         screen_info& first = wm.screens[0];
         if (frame* f = screen_frame_by_number(first, first.current_frame_number))
             make_frame_current(*f);

@@ -2,6 +2,7 @@
 // and heads that are unplugged and plugged back (Xorg's dummy driver).
 #include "bar_helpers.h"
 #include "frame_helpers.h"
+#include "keys_helpers.h"
 #include "windows_helpers.h"
 
 #include <string>
@@ -100,6 +101,18 @@ TEST_F(resized_screen, layout_windows_and_bar_follow_each_size) {
     EXPECT_EQ(remote("getenv SCREENS"), ok("changed"));
     // Back at the first size, the layout is the first one exactly.
     EXPECT_EQ(boxes_of(dump()), start_boxes);
+}
+
+// With -s the manager keeps to the X screen, which still changes size.
+class resized_chosen_screen : public resized_screen {
+  protected:
+    void adjust_manager(manager_options& o) const override { o.screen = 0; }
+};
+
+TEST_F(resized_chosen_screen, the_chosen_x_screen_follows_its_size) {
+    ASSERT_NO_FATAL_FAILURE(xrandr({"-s", "800x600"}));
+    EXPECT_EQ(remote("sdump"), ok("0 0 0 800 600 1"));
+    EXPECT_EQ(boxes_of(dump()), (std::vector<box>{{0, 0, 800, 600}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -227,6 +240,30 @@ TEST_F(named_heads, a_burst_of_changes_ends_in_the_last_state) {
     const std::string listed = text_of("windows");
     for (const char* name : {"alpha", "beta", "gamma"})
         EXPECT_NE(listed.find(name), std::string::npos) << name << " in:\n" << listed;
+}
+
+TEST_F(named_heads, a_monitor_of_no_size_is_no_screen) {
+    xrandr({"--setmonitor", "EMPTY", "0/0x0/0+0+0", "none"});
+    plug("DUMMY1", "1024x768", 1024);
+    EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1,1 1024 0 1024 768 0"));
+    unplug("DUMMY1");
+    EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
+}
+
+TEST_F(named_heads, changes_while_a_command_waits_are_followed_after_it) {
+    const std::vector<dumped_frame> before = three_frames_on_second_head();
+    ASSERT_FALSE(HasFailure());
+    // readkey holds the keyboard, and the command, until a key comes.
+    remote_request waiting(dpy(), root(), "readkey root");
+    ASSERT_TRUE(keys::wait_keyboard_grab(dpy()));
+    unplug("DUMMY1");
+    plug("DUMMY1", "1024x768", 1024);
+    unplug("DUMMY1");
+    keys::tap(dpy(), XK_F12);
+    EXPECT_TRUE(waiting.wait_reply().has_value());
+    EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
+    plug("DUMMY1", "1024x768", 1024);
+    EXPECT_EQ(boxes_of(dump("fdump 1")), boxes_of(before));
 }
 
 } // namespace
