@@ -215,13 +215,17 @@ frame* frame_from_text(const std::string& text) {
     return f;
 }
 
-std::string layout_to_text(screen_info& screen) {
+std::string frame_list_text(list_link& frames) {
     std::string text;
-    for (frame& f : each<frame>(screen.frame_list)) {
+    for (frame& f : each<frame>(frames)) {
         append_frame_text(text, f);
         text += ',';
     }
     return text;
+}
+
+std::string layout_to_text(screen_info& screen) {
+    return frame_list_text(screen.frame_list);
 }
 
 std::optional<cmd_result> layout_from_text(const std::string& text, list_link& frames) {

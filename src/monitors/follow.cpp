@@ -52,14 +52,30 @@ area frames_target(const screen_info& s) {
     return a;
 }
 
-// A head that stays, at its new place and size: the layout scaled, the
-// windows fitted again.
+// Layout text scaled like the frames it describes (text that is no layout
+// stays as it is).
+std::string scaled_layout_text(const std::string& text, const area& from, const area& to) {
+    list_link frames;
+    if (layout_from_text(text, frames))
+        return text;
+    scale_frames(frames, from, to);
+    std::string out = frame_list_text(frames);
+    free_frame_list(frames);
+    return out;
+}
+
+// A head that stays, at its new place and size: the layout scaled, and the
+// layouts undo would bring back with it; the windows fitted again.
 void fit_screen_to(screen_info& s, const area& box) {
     if (area_of(s) == box)
         return;
     const area before = frame_area(s);
     move_screen(s, box);
-    scale_frames(s.frame_list, before, frames_target(s));
+    const area after = frames_target(s);
+    scale_frames(s.frame_list, before, after);
+    for (frame_snapshot& u : each<frame_snapshot>(wm.undo_stack))
+        if (u.screen == &s)
+            u.text = scaled_layout_text(u.text, before, after);
     for (managed_window& w : windows_of(wm.mapped_windows))
         if (w.screen == &s && window_frame(w))
             fit_window_to_frame(&w);

@@ -101,6 +101,12 @@ TEST_F(resized_screen, layout_windows_and_bar_follow_each_size) {
     EXPECT_EQ(remote("getenv SCREENS"), ok("changed"));
     // Back at the first size, the layout is the first one exactly.
     EXPECT_EQ(boxes_of(dump()), start_boxes);
+
+    // What undo brings back was scaled along: the layout before the
+    // vsplit, at the size the screen has now.
+    ASSERT_NO_FATAL_FAILURE(xrandr({"-s", "800x600"}));
+    ASSERT_EQ(remote("undo"), no_text());
+    EXPECT_EQ(boxes_of(dump()), (std::vector<box>{{0, 0, 400, 600}, {400, 0, 400, 600}}));
 }
 
 // With -s the manager keeps to the X screen, which still changes size.
@@ -181,6 +187,17 @@ TEST_F(named_heads, an_unplugged_head_keeps_its_windows_and_gets_its_frames_back
         EXPECT_EQ(box_of(after[i]), box_of(before[i]));
         EXPECT_EQ(after[i].window, before[i].window);
     }
+    expect_windows_in(after, 1024);
+}
+
+TEST_F(named_heads, a_head_back_at_another_size_gets_its_layout_scaled) {
+    const std::vector<dumped_frame> before = three_frames_on_second_head();
+    ASSERT_FALSE(HasFailure());
+    unplug("DUMMY1");
+    plug("DUMMY1", "800x600", 1024);
+    EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1,1 1024 0 800 600 0"));
+    const std::vector<dumped_frame> after = dump("fdump 1");
+    EXPECT_EQ(boxes_of(after), scaled(boxes_of(before), 800, 1024, 600, 768));
     expect_windows_in(after, 1024);
 }
 
