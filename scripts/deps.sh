@@ -17,6 +17,7 @@ packages=(
   pkg-config
   libx11-dev        # Xlib
   libxinerama-dev   # Xinerama heads
+  libxrandr-dev     # RandR: monitors that change while the manager runs
   libxtst-dev       # XTest pointer clicks
   libxcb1-dev       # XCB: the remote-command client
   libxft-dev        # Xft: anti-aliased text in fonts by fontconfig pattern
@@ -26,6 +27,8 @@ packages=(
   libgtest-dev      # GoogleTest for the test suite
   xvfb              # headless X server for tests and scripts/run.sh
   xserver-xephyr    # nested X server for scripts/run.sh and multi-head tests
+  xserver-xorg-core # Xorg, for the tests of heads that come and go (as root)
+  xserver-xorg-video-dummy # its dummy driver: outputs xrandr turns on and off
   xterm             # a real client for run.sh and the tests
   xfonts-base       # provides the default font 9x15bold
   fonts-dejavu-core # a broad scalable font (DejaVu Sans Mono) for the tests

@@ -38,6 +38,7 @@
 #include "hints/ewmh.h"
 #include "keys/keymaps.h"
 #include "language/hooks.h"
+#include "monitors/follow.h"
 #include "programs/programs.h"
 #include "remote/names.h"
 #include "screens/screen.h"
@@ -273,7 +274,7 @@ void restart_program() {
 void process_signal_counters() {
     if (wm.alarm_pending > 0) {
         if (wm.set.msgwait > 0)
-            for (int i = 0; i < wm.screen_count; ++i)
+            for (int i = 0; i < wm.screens.size(); ++i)
                 close_bar(wm.screens[i]);
         clear_frame_indicators();
         wm.alarm_pending = 0;
@@ -323,6 +324,11 @@ void drain_wake_pipe() {
             XFlush(wm.display);
         else
             ready = XPending(wm.display) > 0;
+        if (!ready && wm.screen_change_pending) {
+            // The burst of notifications is over: one re-read for all of it.
+            follow_screen_changes();
+            continue;
+        }
         if (!ready) {
             // Block until the server sends something or a signal arrives: an
             // idle manager uses no CPU.
@@ -358,10 +364,9 @@ void release_all() {
     release_window_records();
     number_pool_free(wm.window_numbers);
     wm.window_numbers = nullptr;
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         release_screen(wm.screens[i]);
-    wm.screens.reset();
-    wm.screen_count = 0;
+    wm.screens.clear();
     drop_all_undo();
     number_pool_free(wm.frame_numbers);
     wm.frame_numbers = nullptr;
@@ -423,8 +428,11 @@ int paneward_manager_main(int argc, char** argv) {
 
     // The heads decide how many screens there are; creating them selects
     // the root windows' events, which is where another manager is detected.
+    // RandR names the heads, and its changes are followed from then on.
+    query_randr();
     query_xinerama();
     create_screens(opts.screen.has_value(), opts.screen.value_or(0));
+    select_screen_changes();
 
     init_all_frames();
 
@@ -436,7 +444,7 @@ int paneward_manager_main(int argc, char** argv) {
     bind_default_keys();
 
     wm.current_screen_number = opts.screen.value_or(0);
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         adopt_existing_windows(wm.screens[i]);
 
     run_startup_files(opts.file);

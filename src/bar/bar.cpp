@@ -206,7 +206,7 @@ void rearm_alarm() {
 }
 
 void show_marked_text(const char* text, int mark_start, int mark_end) {
-    if (!wm.display || wm.screen_count == 0 || !text)
+    if (!wm.display || wm.screens.size() == 0 || !text)
         return;
     screen_info& s = current_screen();
     rearm_alarm();

@@ -6,14 +6,14 @@
 wm_state wm;
 
 screen_info& current_screen() {
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (wm.screens[i].head_number == wm.current_screen_number)
             return wm.screens[i];
     return wm.screens[0];
 }
 
 screen_info* screen_of_root(Window root) {
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (wm.screens[i].root_window == root)
             return &wm.screens[i];
     return nullptr;
@@ -31,7 +31,7 @@ static bool is_own_window(Window w, const screen_info& s) {
 bool is_manager_window(Window window, const screen_info& screen) {
     if (!wm.xinerama_active)
         return is_own_window(window, screen);
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (is_own_window(window, wm.screens[i]))
             return true;
     return false;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xinerama.h>
 
 #include <csignal>
 #include <iterator>
@@ -40,6 +39,7 @@ struct screen_info {
     int y = 0;
     int width = 0;
     int height = 0;
+    std::string head_name; // the RandR monitor shown, when the server names it
     std::string display_env;
     list_link frame_list;
     number_pool* frame_numbers = nullptr;
@@ -55,6 +55,64 @@ struct area {
     int x, y, width, height;
     int right() const { return x + width; }
     int bottom() const { return y + height; }
+    friend bool operator==(const area&, const area&) = default;
+};
+
+// One head of an X screen: a Xinerama rectangle, with the name of the RandR
+// monitor it is (empty where the server names none).
+struct head_info {
+    std::string name;
+    area box{};
+    friend bool operator==(const head_info&, const head_info&) = default;
+};
+
+// The screen records. Heads come and go while the manager runs, and windows,
+// frames and undo records point at their screen: each record keeps its
+// address for as long as it lives, whatever is inserted or removed around it.
+class screen_list {
+  public:
+    int size() const { return static_cast<int>(records_.size()); }
+    bool empty() const { return records_.empty(); }
+    screen_info& operator[](int i) { return *records_[static_cast<std::size_t>(i)]; }
+    const screen_info& operator[](int i) const { return *records_[static_cast<std::size_t>(i)]; }
+    // The index of the record, or -1.
+    int index_of(const screen_info& s) const {
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            if (records_[i].get() == &s)
+                return static_cast<int>(i);
+        return -1;
+    }
+    screen_info& add() { return *records_.emplace_back(std::make_unique<screen_info>()); }
+    // Takes the record out of the list; it is freed when the result goes.
+    std::unique_ptr<screen_info> take(int i) {
+        auto it = records_.begin() + i;
+        std::unique_ptr<screen_info> out = std::move(*it);
+        records_.erase(it);
+        return out;
+    }
+    // Puts the records in the order of `order` (indexes into the present order).
+    void reorder(const std::vector<int>& order) {
+        std::vector<std::unique_ptr<screen_info>> sorted;
+        for (int i : order)
+            sorted.push_back(std::move(records_[static_cast<std::size_t>(i)]));
+        records_ = std::move(sorted);
+    }
+    void clear() { records_.clear(); }
+
+    struct iterator {
+        std::vector<std::unique_ptr<screen_info>>::iterator at;
+        screen_info& operator*() const { return **at; }
+        iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator==(const iterator&) const = default;
+    };
+    iterator begin() { return {records_.begin()}; }
+    iterator end() { return {records_.end()}; }
+
+  private:
+    std::vector<std::unique_ptr<screen_info>> records_;
 };
 
 // The X modifier bits behind the program's own modifiers (keys/).
@@ -90,7 +148,7 @@ struct hook_list {
 
 // Every hook there is, in the order listhook completion offers them.
 inline constexpr const char* hook_names[] = {"key",  "switchwin", "switchframe", "switchgroup",
-                                             "quit", "restart",   "urgent"};
+                                             "quit", "restart",   "urgent",      "screenchange"};
 
 struct window_group;
 struct managed_window;
@@ -109,6 +167,14 @@ enum hint_change : unsigned {
     hint_client_list = 1u << 0,     // a window was mapped, withdrawn or destroyed
     hint_stacking = 1u << 1,        // a managed window was raised
     hint_window_desktops = 1u << 2, // the order of groups: every window's index
+};
+
+// The frames of a head that went (monitors/): its fdump text, windows by X
+// id, and the frame area they tiled.
+struct kept_layout {
+    std::string name;
+    std::string text;
+    area frames_area{};
 };
 
 enum { winname_title = 0, winname_name = 1, winname_class = 2 };
@@ -189,12 +255,25 @@ struct wm_state {
     int frame_indicator_timeout = 1;
     rudeness_flags rudeness;
 
-    // Screens (an array that never changes size after start-up).
-    std::unique_ptr<screen_info[]> screens;
-    int screen_count = 0;
+    // Screens, in head order (screens/); monitors/ adds and removes them as
+    // heads come and go.
+    screen_list screens;
     int current_screen_number = 0;
     bool xinerama_active = false;
-    std::vector<XineramaScreenInfo> xinerama_heads;
+    // Each X screen's root window size, read at start-up and after every
+    // change of the heads (Xlib's own idea of it can speak of one head only).
+    std::vector<area> root_areas;
+    std::vector<head_info> xinerama_heads;
+    // The screens are the heads of one X screen, and follow them (no -s, and
+    // Xinerama heads or a single X screen).
+    bool follow_heads = false;
+    // RandR: its first event number (-1: the server has none), whether it
+    // names monitors (1.5), and a notification not yet acted on.
+    int randr_event_base = -1;
+    bool randr_monitors = false;
+    bool screen_change_pending = false;
+    // Layouts of heads that went, by the head's name, to give back when it returns.
+    std::vector<kept_layout> kept_layouts;
     number_pool* frame_numbers = nullptr;
     int frame_access_counter = 0;
 

@@ -18,6 +18,7 @@
 #include "keys/key_path.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
+#include "monitors/follow.h"
 #include "remote/server.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
@@ -57,7 +58,7 @@ void withdraw_shown_window(managed_window& w) {
 bool names_own_window(Window xid) {
     if (is_root_window(xid))
         return true;
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (is_manager_window(xid, wm.screens[i]))
             return true;
     return false;
@@ -348,6 +349,11 @@ void dispatch_event(XEvent& event) {
         return;
     // A client given the focus in answer is told the time of what caused it.
     wm.event_time = time_of_event(event);
+    // RandR's notifications are counted, and acted on before the next
+    // event of another kind (a command must see the screens as they are).
+    if (note_screen_change(event))
+        return;
+    follow_screen_changes();
     for (const event_entry& entry : event_table)
         if (entry.type == event.type) {
             entry.handler(event);

@@ -273,7 +273,7 @@ cmd_result cmd_fdump(bool, const command_args& args) {
     screen_info* s = &current_screen();
     if (!args.empty()) {
         const int index = args[0].number;
-        if (index < 0 || index >= wm.screen_count)
+        if (index < 0 || index >= wm.screens.size())
             return make_result(false, "fdump: invalid argument");
         s = &wm.screens[index];
     }

@@ -110,12 +110,12 @@ frame* neighbour_right(frame& f) {
 }
 
 frame* last_frame() {
-    if (wm.screen_count < 1)
+    if (wm.screens.size() < 1)
         return nullptr;
     const int current = current_screen().current_frame_number;
     frame* best = nullptr;
     int best_access = -1;
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         for (frame& f : each<frame>(wm.screens[i].frame_list)) {
             if (f.number == current)
                 continue;
@@ -151,7 +151,7 @@ void show_in_frame_indicator(const char* text) {
     // up again: every command that changes the frames shows it, and the
     // unmap would make the server repaint what lies beneath it for nothing.
     Display* dpy = wm.display;
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (&wm.screens[i] != &s)
             XUnmapWindow(dpy, wm.screens[i].frame_indicator_win);
     XMoveResizeWindow(dpy, s.frame_indicator_win, s.x + f->x + f->width / 2 - width / 2,
@@ -170,7 +170,7 @@ void show_current_frame_indicator() {
 }
 
 void clear_frame_indicators() {
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         XUnmapWindow(wm.display, wm.screens[i].frame_indicator_win);
 }
 
@@ -200,7 +200,7 @@ std::optional<int> choose_frame_by_key() {
     const int px = wm.set.barpadding[0];
     const int py = wm.set.barpadding[1];
     std::vector<Window> labels;
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         screen_info& s = wm.screens[i];
         for (frame& f : each<frame>(s.frame_list)) {
             const std::string label = frame_label(f.number);

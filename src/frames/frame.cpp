@@ -42,7 +42,7 @@ void frame_touch(frame& f) {
 }
 
 screen_info* find_frame_screen(const frame& f) {
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         for (frame& g : each<frame>(wm.screens[i].frame_list))
             if (&g == &f)
                 return &wm.screens[i];
@@ -54,14 +54,14 @@ int screen_frame_count(const screen_info& screen) {
 }
 
 frame* focused_frame() {
-    if (wm.screen_count < 1)
+    if (wm.screens.size() < 1)
         return nullptr;
     screen_info& s = current_screen();
     return screen_frame_by_number(s, s.current_frame_number);
 }
 
 frame* find_frame_by_number(int number) {
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (frame* f = screen_frame_by_number(wm.screens[i], number))
             return f;
     return nullptr;
@@ -215,13 +215,17 @@ frame* frame_from_text(const std::string& text) {
     return f;
 }
 
-std::string layout_to_text(screen_info& screen) {
+std::string frame_list_text(list_link& frames) {
     std::string text;
-    for (frame& f : each<frame>(screen.frame_list)) {
+    for (frame& f : each<frame>(frames)) {
         append_frame_text(text, f);
         text += ',';
     }
     return text;
+}
+
+std::string layout_to_text(screen_info& screen) {
+    return frame_list_text(screen.frame_list);
 }
 
 std::optional<cmd_result> layout_from_text(const std::string& text, list_link& frames) {
@@ -247,7 +251,7 @@ std::optional<cmd_result> layout_from_text(const std::string& text, list_link& f
 
 std::string screens_layout_text() {
     std::string text;
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         screen_info& s = wm.screens[i];
         const int number = wm.xinerama_active ? s.head_number : s.x_screen;
         for (frame& f : each<frame>(s.frame_list)) {

@@ -82,6 +82,8 @@ void release_frame_numbers(screen_info& screen);
 frame* frame_from_text(const std::string& text);
 // Every frame text of the screen, each followed by ",".
 std::string layout_to_text(screen_info& screen);
+// The same for a list of frames of no screen.
+std::string frame_list_text(list_link& frames);
 // Reads layout text into `frames` (an empty list head), in text order. On a
 // text that is not layout text the result is the failure and `frames` stays empty.
 std::optional<cmd_result> layout_from_text(const std::string& text, list_link& frames);

@@ -30,7 +30,7 @@ void init_screen_frames(screen_info& screen) {
 }
 
 void init_all_frames() {
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         init_screen_frames(wm.screens[i]);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // The window list on the bar, if shown, follows the group it lists.
 void refresh_listed_group() {
-    if (wm.screens && wm.screen_count > 0)
+    if (!wm.screens.empty())
         redraw_window_list(current_screen());
 }
 

@@ -45,7 +45,7 @@ bool first_of_its_root(int i) {
 
 int heads_of_root(Window root) {
     int n = 0;
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (wm.screens[i].root_window == root)
             ++n;
     return n;
@@ -110,8 +110,11 @@ void publish_desktops(const screen_info& s) {
     const long current[] = {std::max(0, group_index(wm.active_group))};
     publish_longs(root, hint_atom(hint::net_current_desktop), XA_CARDINAL, current);
 
-    const long width = DisplayWidth(wm.display, s.x_screen);
-    const long height = DisplayHeight(wm.display, s.x_screen);
+    const bool known = s.x_screen < static_cast<int>(wm.root_areas.size());
+    const long width =
+        known ? wm.root_areas[s.x_screen].width : DisplayWidth(wm.display, s.x_screen);
+    const long height =
+        known ? wm.root_areas[s.x_screen].height : DisplayHeight(wm.display, s.x_screen);
     const long geometry[] = {width, height};
     publish_longs(root, hint_atom(hint::net_desktop_geometry), XA_CARDINAL, geometry);
 
@@ -275,14 +278,14 @@ void intern_hint_atoms() {
 }
 
 void refresh_desktop_hints() {
-    if (!wm.display || wm.screen_count == 0 || wm.hint_atoms.empty())
+    if (!wm.display || wm.screens.empty() || wm.hint_atoms.empty())
         return;
     if (wm.set.border != wm.hint_border) {
         wm.hint_border = wm.set.border;
         wm.hint_changes |= hint_window_desktops;
     }
     const Window focused = active_window();
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         if (!first_of_its_root(i))
             continue;
         const screen_info& s = wm.screens[i];
@@ -308,7 +311,7 @@ void refresh_desktop_hints() {
 void withdraw_desktop_hints() {
     if (!wm.display || !wm.hints_published)
         return;
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         if (!first_of_its_root(i))
             continue;
         unpublish_window(wm.screens[i].root_window);
@@ -320,6 +323,11 @@ void withdraw_desktop_hints() {
     wm.hint_changes = ~0u;
     wm.hint_border = -1;
     wm.hints_published = false;
+}
+
+void desktop_hints_screens_changed() {
+    wm.hints_published = false;
+    wm.hint_changes = ~0u;
 }
 
 void window_hints_mapped(managed_window& win) {

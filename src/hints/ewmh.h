@@ -89,6 +89,10 @@ void refresh_desktop_hints();
 // Removes the identity and the root's hints (at quit and restart, and before
 // another manager gets the display); the next refresh sets them again.
 void withdraw_desktop_hints();
+// The heads changed: the identity may now live on another screen's window,
+// and the geometry, work areas and every window's hints are set again at the
+// next refresh.
+void desktop_hints_screens_changed();
 
 // A mapped window enters the client list (on top of the stacking order);
 // a managed window is raised.

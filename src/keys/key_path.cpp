@@ -28,7 +28,7 @@ screen_info* screen_of_key_event(const XKeyEvent& event) {
     if (managed_window* w = lookup_window_by_xid(event.window))
         if (w->screen)
             return w->screen;
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         if (wm.screens[i].key_win == event.window)
             return &wm.screens[i];
     return screen_of_event_root(event.root);

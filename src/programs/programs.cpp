@@ -137,7 +137,7 @@ pid_t spawn_command(const std::string& command, bool runs_a_manager) {
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::string display_env = wm.screen_count > 0 ? current_screen().display_env : std::string();
+    std::string display_env = wm.screens.size() > 0 ? current_screen().display_env : std::string();
     const bool tell_java = !runs_a_manager && !std::getenv("_JAVA_AWT_WM_NONREPARENTING");
 
     auto* child = new child_process;
@@ -230,7 +230,7 @@ void switch_to_pending_wm() {
     // The next manager announces itself; ours must not outlive this one.
     withdraw_desktop_hints();
     XSync(wm.display, False);
-    if (wm.screen_count > 0)
+    if (wm.screens.size() > 0)
         export_display(current_screen().display_env);
     // The new manager can take the redirect only once the server has dropped
     // this connection: it must not survive the exec.
@@ -280,7 +280,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     // redirect, the keys and the windows' events.
     push_undo(current_screen());
     withdraw_desktop_hints();
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         XSelectInput(d, wm.screens[i].root_window, NoEventMask);
         XUnmapWindow(d, wm.screens[i].key_win);
     }
@@ -323,7 +323,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
 
     // Take the display back.
     XSync(d, False);
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         XSelectInput(d, wm.screens[i].root_window, root_event_mask);
         XMapWindow(d, wm.screens[i].key_win);
     }
@@ -337,7 +337,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
         XSelectInput(d, w.xid, client_event_mask);
 
     // The records against what the other manager left on the screens.
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         reconcile_screen(wm.screens[i]);
     // The prefix key on the windows that were there before.
     grab_top_keymap_keys_everywhere();
@@ -345,7 +345,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     // Remote requests queued while the root's events were off have sent
     // their PropertyNotify into the void: an empty append sends a new one.
     unsigned char nothing[1] = {0};
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         XChangeProperty(d, wm.screens[i].root_window, wm.pw_command_request, XA_WINDOW, 8,
                         PropModeAppend, nothing, 0);
 

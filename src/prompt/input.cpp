@@ -428,7 +428,7 @@ void flash_input_window(screen_info& s) {
 std::optional<std::string> read_input_line(const std::string& prompt, const std::string& initial,
                                            completion_source source) {
     Display* d = wm.display;
-    if (!d || !wm.screens || wm.screen_count < 1)
+    if (!d || wm.screens.empty())
         return std::nullopt;
     screen_info& s = current_screen();
     prompt_line line = make_prompt_line(prompt, initial, source);

@@ -6,6 +6,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xinerama.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,34 +17,6 @@
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "text/text.h"
-
-void query_xinerama() {
-    wm.xinerama_active = false;
-    wm.xinerama_heads.clear();
-    int event_base = 0;
-    int error_base = 0;
-    if (!XineramaQueryExtension(wm.display, &event_base, &error_base))
-        return;
-    int major = 0;
-    int minor = 0;
-    if (!XineramaQueryVersion(wm.display, &major, &minor))
-        return;
-    if (major != 1) {
-        std::fprintf(stderr, "Warning: Xinerama version %d.%d not supported\n", major, minor);
-        return;
-    }
-    if (!XineramaIsActive(wm.display))
-        return;
-    int count = 0;
-    XineramaScreenInfo* heads = XineramaQueryScreens(wm.display, &count);
-    if (!heads)
-        return;
-    if (count > 1) {
-        wm.xinerama_heads.assign(heads, heads + count);
-        wm.xinerama_active = true;
-    }
-    XFree(heads);
-}
 
 void remake_text_gc(screen_info& s) {
     Display* d = wm.display;
@@ -77,22 +50,15 @@ std::string display_env_for(const char* display_name, int x_screen) {
     return env;
 }
 
-static void set_up_screen(screen_info& s, int n, int x_screen) {
+// Fills a fresh record for head (or X screen) number `n` of X screen
+// `x_screen` with the area `box`, and creates its windows.
+static void set_up_screen(screen_info& s, int n, int x_screen, const head_info& head) {
     Display* dpy = wm.display;
-    if (wm.xinerama_active) {
-        if (n >= 0 && n < static_cast<int>(wm.xinerama_heads.size())) {
-            const XineramaScreenInfo& h = wm.xinerama_heads[static_cast<std::size_t>(n)];
-            s.x = h.x_org;
-            s.y = h.y_org;
-            s.width = h.width;
-            s.height = h.height;
-        }
-    } else {
-        s.x = 0;
-        s.y = 0;
-        s.width = DisplayWidth(dpy, x_screen);
-        s.height = DisplayHeight(dpy, x_screen);
-    }
+    s.x = head.box.x;
+    s.y = head.box.y;
+    s.width = head.box.width;
+    s.height = head.box.height;
+    s.head_name = head.name;
 
     Window root = RootWindow(dpy, x_screen);
     XSelectInput(dpy, root,
@@ -131,54 +97,122 @@ static void set_up_screen(screen_info& s, int n, int x_screen) {
 
     // Lets `paneward -c` tell at once whether a manager serves this X screen.
     // Under Xinerama the heads share one X screen; the first head claims it.
-    Atom selection = XInternAtom(dpy, manager_selection_name(x_screen).c_str(), False);
     if (!wm.xinerama_active || n == 0)
-        XSetSelectionOwner(dpy, selection, s.key_win, CurrentTime);
+        claim_manager_selection(s);
     XSync(dpy, False);
+}
+
+// The whole of X screen `x_screen`, as a head without a name.
+static head_info whole_x_screen(int x_screen) {
+    return head_info{
+        "", area{0, 0, DisplayWidth(wm.display, x_screen), DisplayHeight(wm.display, x_screen)}};
 }
 
 void create_screens(bool only_one, int screen_number) {
     Display* dpy = wm.display;
-    wm.screen_count =
-        wm.xinerama_active ? static_cast<int>(wm.xinerama_heads.size()) : ScreenCount(dpy);
+    remember_root_areas();
+    int count = wm.xinerama_active ? static_cast<int>(wm.xinerama_heads.size()) : ScreenCount(dpy);
     if (only_one) {
         if (wm.xinerama_active) {
             std::fputs("Warning: selecting a specific Xinerama screen is not implemented.\n",
                        stderr);
             wm.xinerama_active = false;
             screen_number = 0;
-            wm.screen_count = ScreenCount(dpy);
+            count = ScreenCount(dpy);
         }
-        if (screen_number < 0 || screen_number >= wm.screen_count) {
+        if (screen_number < 0 || screen_number >= count) {
             std::fprintf(stderr, "%d is an invalid screen for the display\n", screen_number);
             std::exit(1);
         }
-        wm.screen_count = 1;
     }
+    // -s keeps meaning the X screen; otherwise a display of one X screen
+    // follows its heads as they change.
+    wm.follow_heads = !only_one && (wm.xinerama_active || count == 1);
     wm.frame_numbers = number_pool_new();
-    wm.screens = std::make_unique<screen_info[]>(static_cast<std::size_t>(wm.screen_count));
+    wm.screens.clear();
     if (only_one) {
-        set_up_screen(wm.screens[0], screen_number, screen_number);
+        set_up_screen(wm.screens.add(), screen_number, screen_number,
+                      whole_x_screen(screen_number));
         return;
     }
-    for (int i = 0; i < wm.screen_count; ++i)
-        set_up_screen(wm.screens[i], i, wm.xinerama_active ? DefaultScreen(dpy) : i);
+    for (int i = 0; i < count; ++i) {
+        if (wm.xinerama_active) {
+            set_up_screen(wm.screens.add(), i, DefaultScreen(dpy),
+                          wm.xinerama_heads[static_cast<std::size_t>(i)]);
+        } else {
+            head_info whole = whole_x_screen(i);
+            // A single head keeps its name, so that it can be told apart
+            // from the heads that join it later.
+            if (count == 1 && wm.xinerama_heads.size() == 1)
+                whole.name = wm.xinerama_heads[0].name;
+            set_up_screen(wm.screens.add(), i, i, whole);
+        }
+    }
 }
 
-void release_screen(screen_info& s) {
+screen_info& add_screen(int n, const head_info& head) {
+    screen_info& s = wm.screens.add();
+    const int x_screen = DefaultScreen(wm.display);
+    set_up_screen(s, n, x_screen, head);
+    // The colours the user chose, as the other heads of the X screen show them.
+    for (screen_info& other : wm.screens)
+        if (&other != &s && other.x_screen == x_screen) {
+            s.foreground_pixel = other.foreground_pixel;
+            s.background_pixel = other.background_pixel;
+            XSetWindowBorder(wm.display, s.bar_win, s.foreground_pixel);
+            XSetWindowBorder(wm.display, s.input_win, s.foreground_pixel);
+            XSetWindowBorder(wm.display, s.frame_indicator_win, s.foreground_pixel);
+            for (Window w : {s.bar_win, s.input_win, s.frame_indicator_win, s.help_win})
+                XSetWindowBackground(wm.display, w, s.background_pixel);
+            remake_text_gc(s);
+            break;
+        }
+    return s;
+}
+
+// The record's own resources: its frames, windows, cursor and GC.
+static void free_screen_resources(screen_info& s) {
     Display* dpy = wm.display;
-    XSelectInput(dpy, s.root_window, NoEventMask);
     free_frame_list(s.frame_list);
     for (Window w : {s.bar_win, s.key_win, s.input_win, s.frame_indicator_win, s.help_win})
         if (w != None)
             XDestroyWindow(dpy, w);
     if (s.pointer_cursor != None)
         XFreeCursor(dpy, s.pointer_cursor);
-    if (s.colormap != None)
-        XFreeColormap(dpy, s.colormap);
     if (s.text_gc)
         XFreeGC(dpy, s.text_gc);
+    s.text_gc = nullptr;
     s.display_env.clear();
+}
+
+void release_screen(screen_info& s) {
+    Display* dpy = wm.display;
+    XSelectInput(dpy, s.root_window, NoEventMask);
+    if (s.colormap != None)
+        XFreeColormap(dpy, s.colormap);
+    free_screen_resources(s);
+}
+
+void remove_screen(int index) {
+    std::unique_ptr<screen_info> gone = wm.screens.take(index);
+    // The root stays selected for the heads that remain, and the frame
+    // numbers go back to the pool for the frames made from now on.
+    release_frame_numbers(*gone);
+    free_screen_resources(*gone);
+}
+
+void claim_manager_selection(const screen_info& s) {
+    Atom selection = XInternAtom(wm.display, manager_selection_name(s.x_screen).c_str(), False);
+    XSetSelectionOwner(wm.display, selection, s.key_win, CurrentTime);
+}
+
+void move_screen(screen_info& s, const area& box) {
+    s.x = box.x;
+    s.y = box.y;
+    s.width = box.width;
+    s.height = box.height;
+    XMoveResizeWindow(wm.display, s.help_win, s.x, s.y, static_cast<unsigned>(std::max(1, s.width)),
+                      static_cast<unsigned>(std::max(1, s.height)));
 }
 
 std::string screen_dump(const screen_info& s) {
@@ -194,28 +228,28 @@ static void select_screen(int index) {
 }
 
 cmd_result cmd_nextscreen(bool, const command_args&) {
-    if (wm.screen_count < 2)
+    if (wm.screens.size() < 2)
         return make_result(false, "nextscreen: no other screen");
     int index = wm.current_screen_number + 1;
-    if (index >= wm.screen_count)
+    if (index >= wm.screens.size())
         index = 0;
     select_screen(index);
     return make_result(true);
 }
 
 cmd_result cmd_prevscreen(bool, const command_args&) {
-    if (wm.screen_count < 2)
+    if (wm.screens.size() < 2)
         return make_result(false, "prevscreen: no other screen");
     int index = wm.current_screen_number - 1;
     if (index < 0)
-        index = wm.screen_count - 1;
+        index = wm.screens.size() - 1;
     select_screen(index);
     return make_result(true);
 }
 
 cmd_result cmd_sselect(bool, const command_args& args) {
     int index = args[0].number;
-    if (index < 0 || index >= wm.screen_count)
+    if (index < 0 || index >= wm.screens.size())
         return make_result(false, "sselect: out of range");
     select_screen(index);
     return make_result(true);
@@ -223,7 +257,7 @@ cmd_result cmd_sselect(bool, const command_args& args) {
 
 cmd_result cmd_sdump(bool, const command_args&) {
     std::string text;
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         if (i)
             text += ',';
         text += screen_dump(wm.screens[i]);

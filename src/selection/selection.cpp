@@ -21,7 +21,7 @@ constexpr long piece_units = 4096;
 constexpr int poll_interval_ms = 10;
 
 bool have_screens() {
-    return wm.display && wm.screens && wm.screen_count > 0;
+    return wm.display && !wm.screens.empty();
 }
 
 // The selection and the cut buffer always live on the first screen, whichever is current.

@@ -31,7 +31,7 @@ bool valid_pixel_value(int n) {
 // Whether there is a server and screens to show a change on (unit tests
 // drive the setters without either).
 bool on_screen() {
-    return wm.display && wm.screen_count > 0 && wm.screens;
+    return wm.display && !wm.screens.empty();
 }
 
 cmd_result show_number(int n) {
@@ -81,7 +81,7 @@ cmd_result set_font(const command_args& args) {
         return make_result(false, "deffont: unknown font");
     close_text_font(wm.display, wm.font);
     wm.font = font;
-    for (int i = 0; i < wm.screen_count; ++i)
+    for (int i = 0; i < wm.screens.size(); ++i)
         remake_text_gc(wm.screens[i]);
     wm.set.font_name = name;
     refresh_current_bar();
@@ -104,7 +104,7 @@ cmd_result set_padding(const command_args& args) {
     for (int n : {new_pad.left, new_pad.top, new_pad.right, new_pad.bottom})
         if (n < -largest_pixel_value || n > largest_pixel_value)
             return make_result(false, "defpadding: invalid argument");
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         const screen_info& s = wm.screens[i];
         if (static_cast<long long>(new_pad.left) + new_pad.right >= s.width ||
             static_cast<long long>(new_pad.top) + new_pad.bottom >= s.height)
@@ -113,7 +113,7 @@ cmd_result set_padding(const command_args& args) {
 
     // Every frame of the current screen is placed first and changed only
     // when all of them keep a size, so a refusal leaves the layout whole.
-    screen_info* screen = wm.screen_count > 0 ? &current_screen() : nullptr;
+    screen_info* screen = wm.screens.size() > 0 ? &current_screen() : nullptr;
     if (screen) {
         for (frame& f : each<frame>(screen->frame_list)) {
             const wide_box b = repadded_frame(area{f.x, f.y, f.width, f.height}, screen->width,
@@ -148,7 +148,7 @@ void refit_all_framed_windows() {
 void apply_barborder() {
     if (wm.display) {
         const unsigned width = static_cast<unsigned>(wm.set.barborder);
-        for (int i = 0; i < wm.screen_count; ++i) {
+        for (int i = 0; i < wm.screens.size(); ++i) {
             const screen_info& s = wm.screens[i];
             for (Window w : {s.bar_win, s.frame_indicator_win, s.input_win})
                 XSetWindowBorderWidth(wm.display, w, width);
@@ -196,7 +196,7 @@ std::optional<std::vector<unsigned long>> allocate_on_every_screen(const std::st
     if (!on_screen())
         return std::nullopt;
     std::vector<unsigned long> pixels;
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         const screen_info& s = wm.screens[i];
         XColor near{};
         XColor exact{};
@@ -223,7 +223,7 @@ cmd_result set_screen_color(const command_args& args, std::string& stored, const
     std::optional<std::vector<unsigned long>> pixels = allocate_on_every_screen(name);
     if (!pixels)
         return make_result(false, "%s", failure);
-    for (int i = 0; i < wm.screen_count; ++i) {
+    for (int i = 0; i < wm.screens.size(); ++i) {
         screen_info& s = wm.screens[i];
         s.*pixel = (*pixels)[static_cast<std::size_t>(i)];
         remake_text_gc(s);

@@ -101,7 +101,7 @@ activation_target choose_activation_frame(managed_window& win, bool forced) {
         return t;
     frame* found = first_free_frame_after(s, *t.target);
     if (!found && wm.xinerama_active) {
-        for (int i = 0; i < wm.screen_count && !found; ++i) {
+        for (int i = 0; i < wm.screens.size() && !found; ++i) {
             if (&wm.screens[i] == &s)
                 continue;
             for (frame& f : each<frame>(wm.screens[i].frame_list))

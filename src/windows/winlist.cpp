@@ -124,7 +124,7 @@ void build_window_list_of(window_group& group, const managed_window* current,
 
 void build_window_list(const char* format, const char* delimiter, std::string& out,
                        int& highlight_start, int& highlight_end) {
-    if (!wm.active_group || wm.screen_count == 0) {
+    if (!wm.active_group || wm.screens.empty()) {
         out = "No managed windows";
         return;
     }

@@ -36,10 +36,8 @@ class frame_fixture : public ::testing::Test {
     void use_screens(const std::vector<size>& sizes) {
         release_screens();
         wm.frame_numbers = number_pool_new();
-        wm.screen_count = static_cast<int>(sizes.size());
-        wm.screens = std::make_unique<screen_info[]>(sizes.size());
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            screen_info& s = wm.screens[i];
+            screen_info& s = wm.screens.add();
             s.width = sizes[i].width;
             s.height = sizes[i].height;
             s.x_screen = static_cast<int>(i);
@@ -81,10 +79,9 @@ class frame_fixture : public ::testing::Test {
 
   private:
     void release_screens() {
-        for (int i = 0; i < wm.screen_count; ++i)
+        for (int i = 0; i < wm.screens.size(); ++i)
             free_frame_list(wm.screens[i].frame_list);
-        wm.screens.reset();
-        wm.screen_count = 0;
+        wm.screens.clear();
         if (wm.frame_numbers)
             number_pool_free(wm.frame_numbers);
         wm.frame_numbers = nullptr;

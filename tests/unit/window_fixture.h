@@ -19,8 +19,8 @@ class window_fixture : public ::testing::Test {
     void SetUp() override {
         reset_state();
         setup_groups();
-        wm.screens = std::make_unique<screen_info[]>(1);
-        wm.screen_count = 1;
+        wm.screens.clear();
+        wm.screens.add();
         wm.current_screen_number = 0;
         screen().width = 1000;
         screen().height = 700;
@@ -35,8 +35,7 @@ class window_fixture : public ::testing::Test {
         for (auto& w : windows_)
             list_unlink(w->link);
         list_unlink(frame_.link);
-        wm.screens.reset();
-        wm.screen_count = 0;
+        wm.screens.clear();
         destroy_all_groups();
         windows_.clear();
     }

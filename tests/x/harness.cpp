@@ -534,9 +534,57 @@ std::string start_x_server(std::vector<std::string> argv, std::vector<env_change
 
 } // namespace
 
+std::optional<std::string> dummy_driver_missing() {
+    if (geteuid() != 0)
+        return "Xorg with the dummy driver needs root";
+    if (run_program({"sh", "-c", "command -v Xorg"}, 5s).exit_code() != 0)
+        return "Xorg is not installed (xserver-xorg-core)";
+    for (const char* dir : {"/usr/lib/xorg/modules/drivers", "/usr/lib64/xorg/modules/drivers"})
+        if (std::filesystem::exists(std::filesystem::path(dir) / "dummy_drv.so"))
+            return std::nullopt;
+    return "the dummy video driver is not installed (xserver-xorg-video-dummy)";
+}
+
 x_server::x_server(server_options options) : dir_(std::make_unique<temp_dir>()) {
     if (options.screens.empty())
         throw std::invalid_argument("x_server: no screens");
+    if (options.dummy_driver) {
+        // No devices of its own: the tests type with XTest. An empty
+        // directory instead of the system's configuration snippets.
+        write_file(*dir_ / "xorg.conf", "Section \"ServerFlags\"\n"
+                                        "  Option \"AutoAddDevices\" \"false\"\n"
+                                        "  Option \"DontVTSwitch\" \"true\"\n"
+                                        "EndSection\n"
+                                        "Section \"Device\"\n"
+                                        "  Identifier \"dummy\"\n"
+                                        "  Driver \"dummy\"\n"
+                                        "  VideoRam 64000\n"
+                                        "EndSection\n"
+                                        "Section \"Screen\"\n"
+                                        "  Identifier \"screen\"\n"
+                                        "  Device \"dummy\"\n"
+                                        "  DefaultDepth 24\n"
+                                        "EndSection\n");
+        std::filesystem::create_directory(*dir_ / "xorg.conf.d");
+        name_ = start_x_server({"Xorg", "-config", (*dir_ / "xorg.conf").string(), "-configdir",
+                                (*dir_ / "xorg.conf.d").string(), "-logfile",
+                                (*dir_ / "xorg.log").string(), "-nolisten", "tcp", "-noreset",
+                                "-novtswitch", "-sharevts"},
+                               {}, *dir_ / "xorg.stderr", server_);
+        return;
+    }
+    if (options.resizeable) {
+        outer_.emplace();
+        outer_name_ =
+            start_x_server({"Xvfb", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+                           {}, *dir_ / "xvfb.log", *outer_);
+        const screen_size& s = options.screens.front();
+        name_ = start_x_server({"Xephyr", "-resizeable", "-screen",
+                                std::to_string(s.width) + "x" + std::to_string(s.height), "-ac",
+                                "-nolisten", "tcp", "-noreset"},
+                               {{"DISPLAY", outer_name_}}, *dir_ / "xephyr.log", server_);
+        return;
+    }
     if (!options.xinerama) {
         std::vector<std::string> argv{"Xvfb"};
         for (std::size_t i = 0; i < options.screens.size(); ++i) {

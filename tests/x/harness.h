@@ -202,7 +202,17 @@ struct server_options {
     // Xinerama heads side by side on one X screen: an Xephyr with one
     // -screen per head and +xinerama, running inside an Xvfb.
     bool xinerama = false;
+    // One screen whose size `xrandr -s WxH` changes: an Xephyr with
+    // -resizeable inside an Xvfb (sizes up to 1600x1200).
+    bool resizeable = false;
+    // Xorg with the dummy video driver: heads DUMMY0 (1024x768, on at the
+    // start) to DUMMY15 that xrandr turns on and off, with RandR's
+    // notifications. Needs root; see dummy_driver_missing().
+    bool dummy_driver = false;
 };
+
+// Why the dummy-driver server cannot run here, or nullopt when it can.
+std::optional<std::string> dummy_driver_missing();
 
 class x_server {
   public:
