@@ -142,9 +142,6 @@ void intern_atoms(bool manager_mode) {
                        {"WM_DELETE_WINDOW", &wm.wm_delete_window},
                        {"WM_TAKE_FOCUS", &wm.wm_take_focus},
                        {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows},
-                       {"_NET_WM_NAME", &wm.net_wm_name},
-                       {"_NET_WM_VISIBLE_NAME", &wm.net_wm_visible_name},
-                       {"UTF8_STRING", &wm.utf8_string},
                        {"COMPOUND_TEXT", &wm.compound_text}});
     intern_hint_atoms();
 }

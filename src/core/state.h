@@ -232,9 +232,6 @@ struct wm_state {
     Atom wm_delete_window = None;
     Atom wm_take_focus = None;
     Atom wm_colormap_windows = None;
-    Atom net_wm_name = None;
-    Atom net_wm_visible_name = None;
-    Atom utf8_string = None;
     Atom compound_text = None;
 
     volatile sig_atomic_t alarm_pending = 0;

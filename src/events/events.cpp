@@ -232,7 +232,8 @@ void property_changed(XPropertyEvent& e) {
     if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
         run_remote_requests(e.window);
     if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
-        e.atom != wm.net_wm_name && e.atom != XA_WM_HINTS && e.atom != wm.wm_protocols)
+        e.atom != hint_atom(hint::net_wm_name) && e.atom != XA_WM_HINTS &&
+        e.atom != wm.wm_protocols)
         return;
     managed_window* w = lookup_window_by_xid(e.window);
     if (!w)

@@ -282,7 +282,7 @@ void refresh_client_names(managed_window& win) {
     const auto [net_wm_name, wm_name] = client_title_reads();
     const property_request reads[] = {net_wm_name, wm_name, wm_class_read};
     auto got = read_properties(win.xid, reads);
-    if (auto title = client_title_from(got[0], got[1]))
+    if (auto title = client_title_from(win.xid, got[0], got[1]))
         win.client_title = std::move(*title);
     take_wm_class(win, got[2]);
 }
@@ -312,7 +312,7 @@ void refresh_client_info(managed_window& win) {
         transient_read, wm_hints_request, wm_protocols_request(), initial_state_request(),
     };
     auto got = read_properties(win.xid, reads);
-    if (auto title = client_title_from(got[0], got[1]))
+    if (auto title = client_title_from(win.xid, got[0], got[1]))
         win.client_title = std::move(*title);
     take_wm_class(win, got[2]);
     take_size_hints(win, got[3]);
@@ -404,8 +404,8 @@ void map_managed_window(managed_window& win) {
     refresh_client_info(win);
     // Without a title of the user's, a visible name left by an earlier run
     // (before a restart) or by another manager no longer holds.
-    if (!win.has_user_title && wm.net_wm_visible_name != None)
-        XDeleteProperty(wm.display, win.xid, wm.net_wm_visible_name);
+    if (!win.has_user_title && hint_atom(hint::net_wm_visible_name) != None)
+        XDeleteProperty(wm.display, win.xid, hint_atom(hint::net_wm_visible_name));
     win.number = number_pool_request(*wm.window_numbers);
     grab_top_keymap_keys(win.xid);
     list_unlink(win.link);

@@ -6,15 +6,19 @@
 
 #include <clocale>
 
+#include "core/publish.h"
 #include "core/state.h"
 #include "core/utf8.h"
 #include "core/xprop.h"
+#include "hints/ewmh.h"
 #include "windows/window.h"
 
 namespace {
 
 // 100 units of 32 bits: at most 400 bytes of a title.
 constexpr long title_units = 100;
+// What more of a WM_NAME in another encoding is read to convert it whole.
+constexpr unsigned long longest_encoded_title = 16384;
 
 std::string_view up_to_zero(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
@@ -46,7 +50,7 @@ std::optional<std::string> convert_with_xlib(Atom type, std::string_view bytes) 
 std::optional<std::string> decode_text_property(Atom type, std::string_view bytes, bool complete) {
     if (type == XA_STRING)
         return latin1_to_utf8(up_to_zero(bytes));
-    if (type == wm.utf8_string) {
+    if (type == hint_atom(hint::utf8_string)) {
         std::string_view text = up_to_zero(bytes);
         if (!complete && text.size() == bytes.size())
             text = text.substr(0, utf8_complete_length(text));
@@ -67,26 +71,42 @@ std::optional<std::string> decode_text_property(Atom type, std::string_view byte
     return text;
 }
 
-std::optional<std::string> client_title_from(const std::optional<property_data>& net,
-                                             const std::optional<property_data>& name) {
-    if (net && net->type == wm.utf8_string && net->format == 8 && net->items > 0)
+std::optional<std::string> client_title_from(Window xid, const std::optional<property_data>& net,
+                                             std::optional<property_data> name) {
+    if (net && net->type == hint_atom(hint::utf8_string) && net->format == 8 && net->items > 0)
         return decode_text_property(net->type, net->bytes, net->bytes_after == 0);
     if (!name || name->type == None || name->format != 8 || name->items == 0)
         return std::nullopt;
-    return decode_text_property(name->type, name->bytes, name->bytes_after == 0);
+    if (name->type == XA_STRING || name->type == hint_atom(hint::utf8_string) ||
+        name->bytes_after == 0)
+        return decode_text_property(name->type, name->bytes, name->bytes_after == 0);
+    // A shift sequence of a multi-byte encoding may straddle byte 400, and
+    // Xlib converts no broken text: a longer one (within reason) is read
+    // whole and its UTF-8 cut instead, between two characters.
+    if (name->bytes_after <= longest_encoded_title) {
+        auto whole = read_whole_property(xid, XA_WM_NAME, false, name->type);
+        if (whole && whole->type == name->type && whole->format == 8 && whole->bytes_after == 0)
+            name = std::move(whole);
+    }
+    std::optional<std::string> title =
+        decode_text_property(name->type, name->bytes, name->bytes_after == 0);
+    if (title)
+        title->resize(utf8_cut(*title, title_units * 4).size());
+    return title;
 }
 
 std::pair<property_request, property_request> client_title_reads() {
-    return {{wm.net_wm_name, title_units, wm.utf8_string},
+    return {{hint_atom(hint::net_wm_name), title_units, hint_atom(hint::utf8_string)},
             {XA_WM_NAME, title_units, AnyPropertyType}};
 }
 
 std::optional<std::string> read_client_title(Window xid) {
-    auto net = read_property(xid, wm.net_wm_name, 0, title_units, false, wm.utf8_string);
-    if (net && net->type == wm.utf8_string && net->format == 8 && net->items > 0)
-        return client_title_from(net, std::nullopt);
+    auto net = read_property(xid, hint_atom(hint::net_wm_name), 0, title_units, false,
+                             hint_atom(hint::utf8_string));
+    if (net && net->type == hint_atom(hint::utf8_string) && net->format == 8 && net->items > 0)
+        return client_title_from(xid, net, std::nullopt);
     return client_title_from(
-        std::nullopt, read_property(xid, XA_WM_NAME, 0, title_units, false, AnyPropertyType));
+        xid, std::nullopt, read_property(xid, XA_WM_NAME, 0, title_units, false, AnyPropertyType));
 }
 
 void set_user_title(managed_window& win, const std::string& text) {
@@ -95,7 +115,7 @@ void set_user_title(managed_window& win, const std::string& text) {
             return;
         win.has_user_title = false;
         win.user_title = "Unnamed";
-        XDeleteProperty(wm.display, win.xid, wm.net_wm_visible_name);
+        unpublish_property(win.xid, hint_atom(hint::net_wm_visible_name));
         return;
     }
     const std::string title = clean_utf8(text);
@@ -103,7 +123,6 @@ void set_user_title(managed_window& win, const std::string& text) {
         return;
     win.user_title = title;
     win.has_user_title = true;
-    XChangeProperty(wm.display, win.xid, wm.net_wm_visible_name, wm.utf8_string, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
+    publish_text(win.xid, hint_atom(hint::net_wm_visible_name), hint_atom(hint::utf8_string),
+                 title);
 }

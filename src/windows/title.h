@@ -20,9 +20,11 @@ struct managed_window;
 // characters shown as U+FFFD; at most 400 bytes of each property are read.
 // None when neither property gives a title.
 std::optional<std::string> read_client_title(Window xid);
-// The same from the two properties as read already (see client_title_reads).
-std::optional<std::string> client_title_from(const std::optional<property_data>& net_wm_name,
-                                             const std::optional<property_data>& wm_name);
+// The same from the two properties of window xid as read already (see
+// client_title_reads); a long WM_NAME in a multi-byte encoding is read again whole.
+std::optional<std::string> client_title_from(Window xid,
+                                             const std::optional<property_data>& net_wm_name,
+                                             std::optional<property_data> wm_name);
 // The reads of _NET_WM_NAME and WM_NAME, for a batch of reads (core/xprop.h).
 std::pair<property_request, property_request> client_title_reads();
 

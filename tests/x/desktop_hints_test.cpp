@@ -78,6 +78,7 @@ TEST_F(desktop_hints, identity_names_the_manager_and_lists_exactly_what_it_honou
         "_NET_SUPPORTED",
         "_NET_SUPPORTING_WM_CHECK",
         "_NET_WM_NAME",
+        "_NET_WM_VISIBLE_NAME",
         "_NET_CLIENT_LIST",
         "_NET_CLIENT_LIST_STACKING",
         "_NET_ACTIVE_WINDOW",

@@ -161,7 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int i = 0; i < 133; ++i)
                            t += "\u65e5";
                        return t;
-                   }()}),
+                   }()},
+        // In COMPOUND_TEXT the third character straddles byte 400: the
+        // property is converted whole and its UTF-8 cut at 400 bytes.
+        title_case{"a_long_compound_text_is_converted_whole_and_cut",
+                   [](Display* d, Window w) {
+                       std::string t(391, 'x');
+                       t += "\x1b$)B\xc6\xfc\xcb\xdc";
+                       for (int i = 0; i < 5; ++i)
+                           t += "\xc6\xfc";
+                       set_text(d, w, "WM_NAME", "COMPOUND_TEXT", t);
+                   },
+                   std::string(391, 'x') + "\u65e5\u672c\u65e5"}),
     [](const ::testing::TestParamInfo<title_case>& info) { return info.param.what; });
 
 TEST_F(text_test, titles_follow_both_properties_at_run_time) {
