@@ -17,8 +17,10 @@ struct managed_window;
 // else WM_NAME decoded by its type (STRING as Latin-1, UTF8_STRING as it
 // is, COMPOUND_TEXT and the locale's own encodings through Xlib's
 // conversion). Always well-formed UTF-8, ill-formed bytes and control
-// characters shown as U+FFFD; at most 400 bytes of each property are read.
-// None when neither property gives a title.
+// characters shown as U+FFFD. At most 400 bytes of a property are read; a
+// longer WM_NAME in another encoding is read whole (within 16 KiB more),
+// converted, and its UTF-8 cut to 400 bytes between two characters. None
+// when neither property gives a title.
 std::optional<std::string> read_client_title(Window xid);
 // The same from the two properties of window xid as read already (see
 // client_title_reads); a long WM_NAME in a multi-byte encoding is read again whole.
