@@ -147,8 +147,8 @@ void intern_atoms(bool manager_mode) {
 }
 
 // The user's locale, but always with a UTF-8 character type: names are
-// decoded and keys read as UTF-8 whatever LANG says. The input method of the
-// locale (or Xlib's own, which knows the compose sequences) types the text.
+// decoded and keys read as UTF-8 whatever LANG says. The first prompt opens
+// the input method of the locale (prompt/).
 void set_up_locale() {
     std::setlocale(LC_ALL, "");
     // Numbers in commands are read the same everywhere.
@@ -162,13 +162,6 @@ void set_up_locale() {
                 break;
             }
     }
-    if (!XSupportsLocale())
-        return;
-    if (!XSetLocaleModifiers(""))
-        XSetLocaleModifiers("@im=none");
-    wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
-    if (!wm.input_method && XSetLocaleModifiers("@im=none"))
-        wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
 }
 
 // A start-up file that cannot be read as one (a directory, a FIFO) is

@@ -248,7 +248,8 @@ struct wm_state {
     // The character type the user's locale asked for, when the manager runs
     // with a UTF-8 one instead (app/); empty when they are the same.
     std::string user_ctype;
-    XIM input_method = nullptr; // for the text of keys typed at a prompt
+    XIM input_method = nullptr;       // for the text of keys typed at a prompt
+    bool input_method_opened = false; // tried already (prompt/)
     int frame_indicator_timeout = 1;
     rudeness_flags rudeness;
 

@@ -372,6 +372,21 @@ bar_metrics input_metrics() {
     return m;
 }
 
+// The input method, opened by the first prompt: it reads the locale's whole
+// table of compose sequences, which a manager that never prompts can spare.
+// The locale's own (XMODIFIERS) when it can be had, else Xlib's.
+XIM input_method() {
+    if (wm.input_method || wm.input_method_opened)
+        return wm.input_method;
+    wm.input_method_opened = true;
+    if (!XSupportsLocale() || !XSetLocaleModifiers(""))
+        return nullptr;
+    wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
+    if (!wm.input_method && XSetLocaleModifiers("@im=none"))
+        wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
+    return wm.input_method;
+}
+
 // A context that inverts what it fills: foreground exclusive-or background.
 GC make_invert_gc(screen_info& s) {
     XGCValues values;
@@ -447,9 +462,9 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
     // The input method turns keys into text, dead keys and compose
     // sequences included; without one, keys give Latin-1 and Unicode keysyms.
     XIC ic = nullptr;
-    if (wm.input_method)
-        ic = XCreateIC(wm.input_method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                       XNClientWindow, s.input_win, XNFocusWindow, s.input_win, nullptr);
+    if (XIM im = input_method())
+        ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                       s.input_win, XNFocusWindow, s.input_win, nullptr);
     if (ic)
         XSetICFocus(ic);
 
