@@ -92,6 +92,61 @@ class text_test : public x_test {
             5s);
         return now;
     }
+
+    // Keysyms remapped onto spare keycodes type their characters; the editor
+    // steps over and deletes them whole; a dead key composes with the next key.
+    void type_and_delete_beyond_ascii() {
+        int low = 0, high = 0;
+        XDisplayKeycodes(dpy(), &low, &high);
+        int per = 0;
+        KeySym* map = XGetKeyboardMapping(dpy(), static_cast<KeyCode>(low), high - low + 1, &per);
+        ASSERT_TRUE(map);
+        std::vector<KeyCode> spare;
+        for (int code = low; code <= high && spare.size() < 3; ++code) {
+            bool empty = true;
+            for (int i = 0; i < per; ++i)
+                empty = empty && map[(code - low) * per + i] == NoSymbol;
+            if (empty)
+                spare.push_back(static_cast<KeyCode>(code));
+        }
+        XFree(map);
+        ASSERT_EQ(spare.size(), 3u) << "no spare keycodes";
+        KeySym nichi = 0x10065e5; // U+65E5
+        KeySym u_umlaut = XK_udiaeresis;
+        KeySym dead_macron = XK_dead_macron;
+        XChangeKeyboardMapping(dpy(), spare[0], 1, &nichi, 1);
+        XChangeKeyboardMapping(dpy(), spare[1], 1, &u_umlaut, 1);
+        XChangeKeyboardMapping(dpy(), spare[2], 1, &dead_macron, 1);
+        XSync(dpy(), False);
+        ASSERT_TRUE(wm().responsive()); // it has seen the new mapping
+
+        bar_font font(dpy());
+        ASSERT_TRUE(font.loaded());
+        auto shows = [&](const std::string& same_width) {
+            return wait_for_window_at(
+                dpy(), root(), input_helpers::input_window(dpy(), font, "T:", same_width, 200));
+        };
+        auto prompt = start("prompt T:");
+        ASSERT_NE(shows(""), None);
+        ASSERT_TRUE(keys::wait_keyboard_grab(dpy()));
+        ASSERT_TRUE(input_helpers::type_text(dpy(), "a"));
+        keys::tap_code(dpy(), spare[0]);
+        keys::tap_code(dpy(), spare[1]);
+        // Three characters wide, whatever their bytes.
+        EXPECT_NE(shows("abc"), None);
+        keys::tap(dpy(), XK_Left);
+        keys::tap(dpy(), XK_BackSpace);
+        EXPECT_NE(shows("ab"), None);
+        // A dead key and a letter: the input method composes one character,
+        // also one beyond Latin-1.
+        keys::tap(dpy(), XK_End);
+        keys::tap_code(dpy(), spare[2]);
+        ASSERT_TRUE(input_helpers::type_text(dpy(), "a"));
+        EXPECT_NE(shows("abc"), None);
+        keys::tap(dpy(), XK_Return);
+        program_result r = prompt->finish(10s);
+        EXPECT_EQ(r.out, "a\u00fc\u0101\n");
+    }
 };
 
 struct title_case {
@@ -336,58 +391,24 @@ TEST_F(text_test, an_xft_font_sizes_the_bar_and_draws_cjk_by_fallback) {
     EXPECT_GT(grey, 0) << "no anti-aliased pixels";
 }
 
-// Keysyms remapped onto spare keycodes type their characters; the editor
-// steps over and deletes them whole; a dead key composes with the next key.
 TEST_F(text_test, the_prompt_types_and_deletes_characters_beyond_ascii) {
-    int low = 0, high = 0;
-    XDisplayKeycodes(dpy(), &low, &high);
-    int per = 0;
-    KeySym* map = XGetKeyboardMapping(dpy(), static_cast<KeyCode>(low), high - low + 1, &per);
-    ASSERT_TRUE(map);
-    std::vector<KeyCode> spare;
-    for (int code = low; code <= high && spare.size() < 3; ++code) {
-        bool empty = true;
-        for (int i = 0; i < per; ++i)
-            empty = empty && map[(code - low) * per + i] == NoSymbol;
-        if (empty)
-            spare.push_back(static_cast<KeyCode>(code));
-    }
-    XFree(map);
-    ASSERT_EQ(spare.size(), 3u) << "no spare keycodes";
-    KeySym nichi = 0x10065e5; // U+65E5
-    KeySym u_umlaut = XK_udiaeresis;
-    KeySym dead_acute = XK_dead_acute;
-    XChangeKeyboardMapping(dpy(), spare[0], 1, &nichi, 1);
-    XChangeKeyboardMapping(dpy(), spare[1], 1, &u_umlaut, 1);
-    XChangeKeyboardMapping(dpy(), spare[2], 1, &dead_acute, 1);
-    XSync(dpy(), False);
-    ASSERT_TRUE(wm().responsive()); // it has seen the new mapping
+    type_and_delete_beyond_ascii();
+}
 
-    bar_font font(dpy());
-    ASSERT_TRUE(font.loaded());
-    auto shows = [&](const std::string& same_width) {
-        return wait_for_window_at(dpy(), root(),
-                                  input_helpers::input_window(dpy(), font, "T:", same_width, 200));
-    };
-    auto prompt = start("prompt T:");
-    ASSERT_NE(shows(""), None);
-    ASSERT_TRUE(keys::wait_keyboard_grab(dpy()));
-    ASSERT_TRUE(input_helpers::type_text(dpy(), "a"));
-    keys::tap_code(dpy(), spare[0]);
-    keys::tap_code(dpy(), spare[1]);
-    // Three characters wide, whatever their bytes.
-    EXPECT_NE(shows("abc"), None);
-    keys::tap(dpy(), XK_Left);
-    keys::tap(dpy(), XK_BackSpace);
-    EXPECT_NE(shows("ab"), None);
-    // A dead key and a letter: the input method composes one character.
-    keys::tap(dpy(), XK_End);
-    keys::tap_code(dpy(), spare[2]);
-    ASSERT_TRUE(input_helpers::type_text(dpy(), "e"));
-    EXPECT_NE(shows("abc"), None);
-    keys::tap(dpy(), XK_Return);
-    program_result r = prompt->finish(10s);
-    EXPECT_EQ(r.out, "a\u00fc\u00e9\n");
+// In the C locale the manager still reads and types UTF-8.
+class c_locale_text_test : public text_test {
+  protected:
+    void adjust_manager(manager_options& o) const override {
+        o.env.push_back({"LC_ALL", "C"});
+        o.env.push_back({"LANG", "C"});
+    }
+};
+
+TEST_F(c_locale_text_test, titles_and_typing_are_utf8_all_the_same) {
+    auto w = client(
+        [](Display* d, Window w) { set_text(d, w, "WM_NAME", "COMPOUND_TEXT", compound_text); });
+    EXPECT_TRUE(lists("Gr\u00fc\u00df \u65e5\u672c"));
+    type_and_delete_beyond_ascii();
 }
 
 } // namespace
