@@ -374,16 +374,16 @@ bar_metrics input_metrics() {
 
 // The input method, opened by the first prompt: it reads the locale's whole
 // table of compose sequences, which a manager that never prompts can spare.
-// The locale's own (XMODIFIERS) when it can be had, else Xlib's.
+// It is Xlib's own, which composes dead keys and compose sequences: a server
+// named by XMODIFIERS would answer through events that the prompt, reading
+// key presses only while it holds the keyboard, never hands it.
 XIM input_method() {
     if (wm.input_method || wm.input_method_opened)
         return wm.input_method;
     wm.input_method_opened = true;
-    if (!XSupportsLocale() || !XSetLocaleModifiers(""))
+    if (!XSupportsLocale() || !XSetLocaleModifiers("@im=none"))
         return nullptr;
     wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
-    if (!wm.input_method && XSetLocaleModifiers("@im=none"))
-        wm.input_method = XOpenIM(wm.display, nullptr, nullptr, nullptr);
     return wm.input_method;
 }
 
