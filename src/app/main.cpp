@@ -370,6 +370,7 @@ void release_all() {
     XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
     XCloseDisplay(d);
     wm.display = nullptr;
+    release_font_library();
 }
 
 int paneward_manager_main(int argc, char** argv) {

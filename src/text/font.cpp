@@ -168,6 +168,10 @@ void close_text_font(Display* d, text_font* font) {
     delete font;
 }
 
+void release_font_library() {
+    FcFini();
+}
+
 int font_ascent() {
     const text_font* f = wm.font;
     if (!f)

@@ -21,6 +21,9 @@ struct text_font;
 //   families (monospace, sans, serif, ...) are accepted.
 text_font* open_text_font(Display* display, int x_screen, const std::string& name);
 void close_text_font(Display* display, text_font* font);
+// Lets fontconfig free its configuration and caches, once every font is
+// closed and the display (whose close frees Xft's own) is gone.
+void release_font_library();
 
 // Metrics of the manager's current font (wm.font), all 0 without one. A core
 // font gives the ascent and descent of its per-character maximum bounds, an
