@@ -406,6 +406,11 @@ int read_wm_state(const managed_window& win) {
 
 void write_wm_state(managed_window& win, int state) {
     win.state = state;
+    // The property is the manager's: written again with the value it holds,
+    // it would only wake every client that watches it.
+    if (win.written_wm_state == state)
+        return;
+    win.written_wm_state = state;
     long data[2] = {state, None};
     XChangeProperty(wm.display, win.xid, wm.wm_state_atom, wm.wm_state_atom, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(data), 2);
@@ -463,17 +468,30 @@ void map_managed_window(managed_window& win) {
     insert_window_sorted(win, wm.mapped_windows);
     number_window_in_all_groups(win);
     win.focus_stamp = 0;
-    write_wm_state(win, IconicState);
+    // Iconic until it is shown; a window shown at once goes straight to
+    // NormalState, and WM_STATE is written once, with the state it ends in.
+    win.state = IconicState;
     window_hints_mapped(win);
     const bool show = win.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
-    if (show)
-        activate_window(&win);
-    else if (win.transient)
-        show_marked_format(0, 0, "New transient window %d (%s)", win.number,
-                           window_display_name(&win));
-    else
-        show_marked_format(0, 0, "New window %d (%s)", win.number, window_display_name(&win));
-    apply_initial_urgency(win);
+    if (!show) {
+        write_wm_state(win, IconicState);
+        if (win.transient)
+            show_marked_format(0, 0, "New transient window %d (%s)", win.number,
+                               window_display_name(&win));
+        else
+            show_marked_format(0, 0, "New window %d (%s)", win.number, window_display_name(&win));
+        apply_initial_urgency(win);
+        return;
+    }
+    // The hooks that activation runs may do anything, even let the record
+    // go: it is looked up again afterwards.
+    const Window xid = win.xid;
+    activate_window(&win);
+    if (managed_window* w = lookup_window_by_xid(xid)) {
+        if (w->state == IconicState)
+            write_wm_state(*w, IconicState);
+        apply_initial_urgency(*w);
+    }
 }
 
 // ---------------------------------------------------------------------------
