@@ -93,12 +93,15 @@ managed_window* window_or_current(managed_window* win) {
     return win ? win : focused_window();
 }
 
+// Position, size and border in one request.
 void send_geometry(const managed_window& win) {
-    Display* d = wm.display;
-    XMoveResizeWindow(d, win.xid, win.x + win.screen->x, win.y + win.screen->y,
-                      static_cast<unsigned>(clamp_size(win.width)),
-                      static_cast<unsigned>(clamp_size(win.height)));
-    XSetWindowBorderWidth(d, win.xid, static_cast<unsigned>(win.border < 0 ? 0 : win.border));
+    XWindowChanges c{};
+    c.x = win.x + win.screen->x;
+    c.y = win.y + win.screen->y;
+    c.width = clamp_size(win.width);
+    c.height = clamp_size(win.height);
+    c.border_width = win.border < 0 ? 0 : win.border;
+    XConfigureWindow(wm.display, win.xid, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &c);
 }
 
 window_geometry geometry_of(const managed_window& win) {
