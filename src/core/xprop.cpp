@@ -63,7 +63,8 @@ std::vector<std::optional<property_data>> read_properties(Window window,
     std::vector<pending_property> pending;
     pending.reserve(reads.size());
     for (const property_request& r : reads)
-        pending.push_back(request_property(window, r.property, r.length, r.requested_type));
+        pending.push_back(
+            request_property(window, r.property, 0, r.length, false, r.requested_type));
     std::vector<std::optional<property_data>> out;
     out.reserve(reads.size());
     for (pending_property p : pending)
@@ -91,11 +92,13 @@ std::optional<property_data> read_whole_property(Window window, Atom property, b
     return first;
 }
 
-pending_property request_property(Window window, Atom property, long length, Atom requested_type) {
+pending_property request_property(Window window, Atom property, long offset, long length,
+                                  bool delete_it, Atom requested_type) {
     xcb_connection_t* c = XGetXCBConnection(wm.display);
     xcb_get_property_cookie_t cookie =
-        xcb_get_property(c, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(property),
-                         static_cast<xcb_atom_t>(requested_type), 0,
+        xcb_get_property(c, delete_it ? 1 : 0, static_cast<xcb_window_t>(window),
+                         static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(requested_type),
+                         static_cast<std::uint32_t>(offset < 0 ? 0 : offset),
                          static_cast<std::uint32_t>(length < 0 ? 0 : length));
     return pending_property{cookie.sequence};
 }

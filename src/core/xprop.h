@@ -46,10 +46,12 @@ struct pending_property {
     unsigned int sequence = 0;
 };
 
-// Sends the read of `length` 32-bit units from the start of the property,
-// without deleting it; collect_property waits for it. Each one sent is
-// collected exactly once.
-pending_property request_property(Window window, Atom property, long length, Atom requested_type);
+// Sends the read of `length` 32-bit units at `offset` (in 32-bit units), as
+// read_property would make it; collect_property waits for it. Each one sent
+// is collected exactly once. Neither end counts in Xlib's record of what the
+// server has answered, so sync_with_server does not wait for them.
+pending_property request_property(Window window, Atom property, long offset, long length,
+                                  bool delete_it, Atom requested_type);
 
 // The reply of one read sent by request_property, as read_property gives it.
 std::optional<property_data> collect_property(pending_property pending);

@@ -356,7 +356,7 @@ void refresh_client_info(managed_window& win) {
     std::array<pending_property, std::size(map_properties)> pending;
     for (std::size_t i = 0; i < std::size(map_properties); ++i) {
         const property_request r = map_properties[i].request();
-        pending[i] = request_property(win.xid, r.property, r.length, r.requested_type);
+        pending[i] = request_property(win.xid, r.property, 0, r.length, false, r.requested_type);
     }
     xcb_connection_t* c = XGetXCBConnection(wm.display);
     const xcb_window_t xid = static_cast<xcb_window_t>(win.xid);
