@@ -3,7 +3,9 @@
 //
 // `paneward -c` is started once per command, so what its process maps and
 // relocates counts: this executable holds the command line and the client
-// and needs nothing but the C library and XCB. The manager's code and
+// and needs nothing but the C library and XCB, not even the C++ runtime
+// library (it is built without exceptions and RTTI, and uses no part of the
+// standard library that would call into it). The manager's code and
 // libraries (Xlib and all that the manager draws and asks with) are in a
 // module that only manager mode opens.
 #include "app/main.h"
@@ -15,27 +17,30 @@
 
 #include <climits>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
-// The directory of this executable, with its trailing slash; empty when unknown.
-std::string executable_directory() {
+// The module beside the executable (a build tree), or where the installation
+// put it, relative to the executable's directory.
+void* open_manager_module() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
-        return {};
-    std::string dir(path, static_cast<std::size_t>(n));
-    return dir.substr(0, dir.rfind('/') + 1);
-}
-
-// Beside the executable in a build tree, or where the installation put it
-// relative to the executable's directory.
-void* open_manager_module() {
-    const std::string dir = executable_directory();
-    for (const char* relative : {PANEWARD_MODULE_NAME, PANEWARD_MODULE_FROM_BINDIR})
-        if (void* module = dlopen((dir + relative).c_str(), RTLD_NOW | RTLD_LOCAL))
+        return nullptr;
+    path[n] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (!slash)
+        return nullptr;
+    const std::size_t dir_length = static_cast<std::size_t>(slash + 1 - path);
+    for (const char* relative : {PANEWARD_MODULE_NAME, PANEWARD_MODULE_FROM_BINDIR}) {
+        if (dir_length + std::strlen(relative) >= sizeof path)
+            continue;
+        std::strcpy(path + dir_length, relative);
+        if (void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL))
             return module;
+    }
     return nullptr;
 }
 
@@ -58,14 +63,17 @@ int run_manager(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     options opts = parse_options(argc, argv);
-    if (opts.commands.empty())
+    if (opts.command_count == 0)
         return run_manager(argc, argv);
-    std::optional<client_display> display = open_client_display(opts.display_name, opts.screen);
-    if (!display)
-        return 1;
-    int status = run_remote_commands(*display, opts.interactive, opts.commands);
-    // No request of ours waits to be sent (a request window's destruction is
-    // dropped: the server destroys the window with the connection).
-    xcb_disconnect(display->connection);
+    int status = 1;
+    if (std::optional<client_display> display =
+            open_client_display(opts.display_name, opts.screen)) {
+        status = run_remote_commands(*display, opts.interactive, opts.commands, opts.command_count);
+        // No request of ours waits to be sent (a request window's
+        // destruction is dropped: the server destroys the window with the
+        // connection).
+        xcb_disconnect(display->connection);
+    }
+    release_options(opts);
     return status;
 }

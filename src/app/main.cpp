@@ -190,9 +190,9 @@ void read_test_timeouts() {
         wm.selection_timeout_ms = ms;
 }
 
-void run_startup_files(const std::optional<std::string>& file) {
+void run_startup_files(const char* file) {
     if (file) {
-        if (std::FILE* f = open_startup_file(*file))
+        if (std::FILE* f = open_startup_file(file))
             run_file(f);
         return;
     }
@@ -382,7 +382,8 @@ int paneward_manager_main(int argc, char** argv) {
     options opts = parse_options(argc, argv);
     wm.saved_argv.assign(argv, argv + argc);
 
-    wm.display = XOpenDisplay(opts.display_name ? opts.display_name->c_str() : nullptr);
+    release_options(opts); // a manager has no commands to send
+    wm.display = XOpenDisplay(opts.display_name);
     if (!wm.display) {
         std::fputs("Can't open display\n", stderr);
         return 1;

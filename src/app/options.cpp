@@ -49,7 +49,15 @@ options parse_options(int argc, char** argv) {
             o.interactive = true;
             break;
         case 'c':
-            o.commands.emplace_back(optarg);
+            // There are never more commands than arguments.
+            if (!o.commands)
+                o.commands = static_cast<const char**>(
+                    std::malloc(sizeof(const char*) * static_cast<std::size_t>(argc)));
+            if (!o.commands) {
+                std::fputs("paneward: out of memory\n", stderr);
+                std::exit(1);
+            }
+            o.commands[o.command_count++] = optarg;
             break;
         case 'd':
             o.display_name = optarg;
@@ -72,4 +80,10 @@ options parse_options(int argc, char** argv) {
         std::exit(1);
     }
     return o;
+}
+
+void release_options(options& o) {
+    std::free(o.commands);
+    o.commands = nullptr;
+    o.command_count = 0;
 }

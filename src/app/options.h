@@ -1,18 +1,24 @@
 // The command line, read alike by the client and by the manager.
+//
+// Nothing here needs the C++ runtime library: the executable that holds the
+// client links none (see entry.cpp).
 #pragma once
 
 #include <optional>
-#include <string>
-#include <vector>
 
 struct options {
     bool interactive = false;
-    std::vector<std::string> commands;
-    std::optional<std::string> display_name;
+    // The -c command lines in the order given; they point into argv.
+    const char** commands = nullptr;
+    int command_count = 0;
+    const char* display_name = nullptr;
     std::optional<int> screen;
-    std::optional<std::string> file;
+    const char* file = nullptr;
 };
 
 // Reads the options. Help and version are printed here, and the process ends
 // after them, as it does (with status 1 and a message) on a bad option.
 options parse_options(int argc, char** argv);
+
+// Gives back what parse_options took for the command list.
+void release_options(options& o);

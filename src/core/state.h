@@ -216,10 +216,6 @@ struct rudeness_flags {
 struct wm_state {
     Display* display = nullptr;
     std::vector<std::string> saved_argv;
-    // The serial of a request sent when all before it had been answered, and
-    // whose own completion nobody waits for (a remote reply): when it is the
-    // last one sent, sync_with_server has nothing to wait for.
-    unsigned long unawaited_request = 0;
 
     Atom pw_command = None;
     Atom pw_command_request = None;

@@ -5,20 +5,8 @@
 
 void sync_with_server() {
     Display* d = wm.display;
-    const unsigned long last = NextRequest(d) - 1;
-    if (last != LastKnownRequestProcessed(d) && last != wm.unawaited_request)
+    if (NextRequest(d) - 1 != LastKnownRequestProcessed(d))
         XSync(d, False);
-}
-
-void send_unawaited(const std::function<void()>& send) {
-    Display* d = wm.display;
-    const bool settled = NextRequest(d) - 1 == LastKnownRequestProcessed(d);
-    send();
-    // Out at once: what runs next (a hook, say) may block until the client
-    // has seen it.
-    XFlush(d);
-    if (settled && NextRequest(d) - 1 != LastKnownRequestProcessed(d))
-        wm.unawaited_request = NextRequest(d) - 1;
 }
 
 void set_window_focus(Window window) {

@@ -3,18 +3,10 @@
 
 #include <X11/Xlib.h>
 
-#include <functional>
-
 // XSync, unless every request sent so far has been answered already (a
-// round trip then only costs time), or the only one not answered was sent
-// through send_unawaited.
+// round trip then only costs time). Requests sent through XCB directly (the
+// remote channel's, the batched reads) are not counted: nothing waits for them.
 void sync_with_server();
-
-// Runs `send`, which sends requests whose completion no later step of the
-// manager depends on (a reply that only a client reads), and flushes them.
-// When every request before them had been answered, sync_with_server then
-// does not wait for them.
-void send_unawaited(const std::function<void()>& send);
 
 void set_window_focus(Window window);
 

@@ -60,38 +60,15 @@ std::optional<property_data> read_property(Window window, Atom property, long of
 
 std::vector<std::optional<property_data>> read_properties(Window window,
                                                           std::span<const property_request> reads) {
-    std::vector<std::optional<property_data>> out(reads.size());
-    xcb_connection_t* c = XGetXCBConnection(wm.display);
-    std::vector<xcb_get_property_cookie_t> cookies;
-    cookies.reserve(reads.size());
+    std::vector<pending_property> pending;
+    pending.reserve(reads.size());
     for (const property_request& r : reads)
-        cookies.push_back(xcb_get_property(c, 0, static_cast<xcb_window_t>(window),
-                                           static_cast<xcb_atom_t>(r.property),
-                                           static_cast<xcb_atom_t>(r.requested_type), 0,
-                                           static_cast<std::uint32_t>(std::max(0L, r.length))));
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        xcb_generic_error_t* error = nullptr;
-        std::unique_ptr<xcb_get_property_reply_t, void (*)(void*)> reply(
-            xcb_get_property_reply(c, cookies[i], &error), std::free);
-        std::free(error);
-        if (!reply)
-            continue;
-        property_data p;
-        p.type = reply->type;
-        p.format = reply->format;
-        p.items = reply->value_len;
-        p.bytes_after = reply->bytes_after;
-        const int length = xcb_get_property_value_length(reply.get());
-        const std::size_t unit = p.format == 32 ? 4 : p.format == 16 ? 2 : p.format == 8 ? 1 : 0;
-        // The server sends items of the format's own size, as the single
-        // reader stores them; anything else carries no items.
-        if (unit == 0 || length < 0 || static_cast<std::size_t>(length) < p.items * unit)
-            p.items = 0;
-        else
-            p.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                           p.items * unit);
-        out[i] = std::move(p);
-    }
+        pending.push_back(
+            request_property(window, r.property, 0, r.length, false, r.requested_type));
+    std::vector<std::optional<property_data>> out;
+    out.reserve(reads.size());
+    for (pending_property p : pending)
+        out.push_back(collect_property(p));
     return out;
 }
 
@@ -113,4 +90,43 @@ std::optional<property_data> read_whole_property(Window window, Atom property, b
     first->items += more->items;
     first->bytes_after = more->bytes_after;
     return first;
+}
+
+pending_property request_property(Window window, Atom property, long offset, long length,
+                                  bool delete_it, Atom requested_type) {
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, delete_it ? 1 : 0, static_cast<xcb_window_t>(window),
+                         static_cast<xcb_atom_t>(property), static_cast<xcb_atom_t>(requested_type),
+                         static_cast<std::uint32_t>(offset < 0 ? 0 : offset),
+                         static_cast<std::uint32_t>(length < 0 ? 0 : length));
+    return pending_property{cookie.sequence};
+}
+
+std::optional<property_data> collect_property(pending_property pending) {
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    xcb_generic_error_t* error = nullptr;
+    // Replies and errors from XCB are malloc'ed. An error (no such window)
+    // comes back here, never to the Xlib error handler.
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property_cookie_t{pending.sequence}, &error), std::free);
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    property_data out;
+    out.type = reply->type;
+    out.format = reply->format;
+    out.bytes_after = reply->bytes_after;
+    if (reply->format != 8 && reply->format != 16 && reply->format != 32)
+        return out;
+    // The value comes in the units of its format, which is how property_data
+    // holds it: no unpacking from longs as after XGetWindowProperty.
+    const int length = xcb_get_property_value_length(reply.get());
+    const std::size_t unit = reply->format / 8;
+    if (length <= 0 || static_cast<std::size_t>(length) / unit < reply->value_len)
+        return out;
+    out.items = reply->value_len;
+    out.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                     out.items * unit);
+    return out;
 }

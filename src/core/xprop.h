@@ -37,3 +37,21 @@ std::vector<std::optional<property_data>> read_properties(Window window,
 // come back as far as the first read goes).
 std::optional<property_data> read_whole_property(Window window, Atom property, bool delete_it,
                                                  Atom requested_type);
+
+// Reads sent together: every request of a batch goes out first and the
+// replies are collected after, so that the batch costs one round trip
+// however many properties it reads. The requests travel through XCB on the
+// manager's own connection, in order with its Xlib requests.
+struct pending_property {
+    unsigned int sequence = 0;
+};
+
+// Sends the read of `length` 32-bit units at `offset` (in 32-bit units), as
+// read_property would make it; collect_property waits for it. Each one sent
+// is collected exactly once. Neither end counts in Xlib's record of what the
+// server has answered, so sync_with_server does not wait for them.
+pending_property request_property(Window window, Atom property, long offset, long length,
+                                  bool delete_it, Atom requested_type);
+
+// The reply of one read sent by request_property, as read_property gives it.
+std::optional<property_data> collect_property(pending_property pending);

@@ -5,7 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
+#include <algorithm>
 #include <iterator>
 
 #include "core/state.h"
@@ -174,8 +174,14 @@ void grab_bound_key(KeySym keysym, unsigned int modifiers, Window window) {
         0,      LockMask,          num,          num | LockMask,
         scroll, scroll | LockMask, scroll | num, num | LockMask | scroll,
     };
-    for (unsigned int lock : locks)
+    // Without a Num Lock or Scroll Lock modifier half the list repeats the
+    // other half; a grab repeated is a request for nothing.
+    for (std::size_t i = 0; i < std::size(locks); ++i) {
+        const unsigned int lock = locks[i];
+        if (std::find(locks, locks + i, lock) != locks + i)
+            continue;
         XGrabKey(wm.display, k.code, x | lock, window, True, GrabModeAsync, GrabModeAsync);
+    }
 }
 
 int cook_key_event(XKeyEvent& event, KeySym* keysym, unsigned int* x_modifiers, char* buffer,

@@ -44,9 +44,9 @@ xcb_window_t create_request_window(xcb_connection_t* c, const xcb_screen_t& scre
 // The three channel atoms and the selection of the manager of the screen,
 // sent together and collected in one round trip.
 std::optional<channel_atoms> intern_channel_atoms(xcb_connection_t* c, int screen_number) {
-    const std::string selection = manager_selection_name(screen_number);
-    const char* names[] = {command_atom_name, request_atom_name, result_atom_name,
-                           selection.c_str()};
+    char selection[32];
+    format_manager_selection_name(screen_number, selection);
+    const char* names[] = {command_atom_name, request_atom_name, result_atom_name, selection};
     xcb_intern_atom_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
         cookies[i] =
@@ -74,8 +74,9 @@ void print_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result) {
         c, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, 0, first_units), nullptr));
     if (!first || first->type != XCB_ATOM_STRING || first->format != 8)
         return;
-    std::string bytes(static_cast<const char*>(xcb_get_property_value(first.get())),
-                      static_cast<std::size_t>(xcb_get_property_value_length(first.get())));
+    const char* bytes = static_cast<const char*>(xcb_get_property_value(first.get()));
+    std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(first.get()));
+    xcb_ptr<char> whole;
     if (first->bytes_after > 0) {
         std::uint32_t rest = (first->bytes_after + 3) / 4;
         xcb_ptr<xcb_get_property_reply_t> more(xcb_get_property_reply(
@@ -83,16 +84,22 @@ void print_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result) {
             nullptr));
         if (!more || more->type != XCB_ATOM_STRING || more->format != 8)
             return;
-        bytes.append(static_cast<const char*>(xcb_get_property_value(more.get())),
-                     static_cast<std::size_t>(xcb_get_property_value_length(more.get())));
+        const std::size_t more_length =
+            static_cast<std::size_t>(xcb_get_property_value_length(more.get()));
+        whole.reset(static_cast<char*>(std::malloc(length + more_length)));
+        if (!whole)
+            return;
+        std::memcpy(whole.get(), bytes, length);
+        std::memcpy(whole.get() + length, xcb_get_property_value(more.get()), more_length);
+        bytes = whole.get();
+        length += more_length;
     }
-    if (bytes.empty())
+    if (length == 0)
         return;
     // The text ends at a zero byte, as the manager never sends one inside it.
-    std::string text = bytes.substr(1);
-    text.resize(std::strlen(text.c_str()));
+    const std::size_t text_length = strnlen(bytes + 1, length - 1);
     std::FILE* out = bytes[0] == '1' ? stdout : stderr;
-    std::fputs(text.c_str(), out);
+    std::fwrite(bytes + 1, 1, text_length, out);
     std::fputc('\n', out);
     std::fflush(out);
 }
@@ -130,11 +137,11 @@ bool wait_for_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result,
 
 } // namespace
 
-std::optional<client_display> open_client_display(const std::optional<std::string>& display_name,
+std::optional<client_display> open_client_display(const char* display_name,
                                                   std::optional<int> screen_number) {
     client_display d;
     // An empty name means $DISPLAY, as for every X client.
-    const char* name = display_name && !display_name->empty() ? display_name->c_str() : nullptr;
+    const char* name = display_name && *display_name ? display_name : nullptr;
     int preferred = 0;
     d.connection = xcb_connect(name, &preferred);
     if (xcb_connection_has_error(d.connection)) {
@@ -143,7 +150,8 @@ std::optional<client_display> open_client_display(const std::optional<std::strin
     }
     if (!name)
         name = std::getenv("DISPLAY");
-    d.name = name ? name : "";
+    if (name)
+        d.name = name;
     d.screen_number = screen_number.value_or(preferred);
     const xcb_setup_t* setup = xcb_get_setup(d.connection);
     int n = 0;
@@ -157,31 +165,36 @@ std::optional<client_display> open_client_display(const std::optional<std::strin
     return d;
 }
 
-int run_remote_commands(client_display& display, bool interactive,
-                        const std::vector<std::string>& commands) {
+int run_remote_commands(client_display& display, bool interactive, const char* const* commands,
+                        int command_count) {
     xcb_connection_t* c = display.connection;
     const xcb_screen_t& screen = *display.screen;
     // The first request window needs no atom: it travels with their questions.
     xcb_window_t window = create_request_window(c, screen);
     std::optional<channel_atoms> atoms = intern_channel_atoms(c, display.screen_number);
     if (!atoms) {
-        std::fprintf(stderr, "paneward: lost the connection to display %s\n", display.name.c_str());
+        std::fprintf(stderr, "paneward: lost the connection to display %s\n", display.name);
         return 1;
     }
     bool first = true;
-    for (const std::string& command : commands) {
+    for (int i = 0; i < command_count; ++i) {
         if (!first)
             window = create_request_window(c, screen);
         first = false;
 
         // The command needs no answer: it travels with the question for the
         // manager. Nothing is queued before a manager is known.
-        std::string text;
-        text += static_cast<char>(interactive ? 1 : 0);
-        text += command;
-        text += '\0';
+        // The flag byte, the command line and its terminating zero.
+        const std::size_t length = std::strlen(commands[i]);
+        xcb_ptr<char> text(static_cast<char*>(std::malloc(length + 2)));
+        if (!text) {
+            std::fputs("paneward: out of memory\n", stderr);
+            return 1;
+        }
+        text.get()[0] = interactive ? 1 : 0;
+        std::memcpy(text.get() + 1, commands[i], length + 1);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms->command, XCB_ATOM_STRING, 8,
-                            static_cast<std::uint32_t>(text.size()), text.data());
+                            static_cast<std::uint32_t>(length + 2), text.get());
         xcb_ptr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
             c, xcb_get_selection_owner(c, atoms->selection), nullptr));
         // Without a manager nothing would ever answer: fail at once.
@@ -191,7 +204,7 @@ int run_remote_commands(client_display& display, bool interactive,
         if (manager == XCB_WINDOW_NONE) {
             std::fprintf(stderr,
                          "paneward: no paneward manager is running on display %s, screen %d\n",
-                         display.name.c_str(), display.screen_number);
+                         display.name, display.screen_number);
             return 1;
         }
 

@@ -2,12 +2,12 @@
 #include "remote/server.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 
 #include <cstdint>
 #include <cstring>
 
 #include "core/state.h"
-#include "core/xhelpers.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
 #include "language/interpreter.h"
@@ -36,20 +36,43 @@ static void send_reply(Window request, const std::optional<cmd_result>& result) 
     const std::size_t most = static_cast<std::size_t>(units) * 4 - 64;
     if (reply.size() > most)
         reply.resize(most);
-    // The client learns of the reply from its own PropertyNotify; the
-    // manager has nothing to wait for after it.
-    send_unawaited([&] {
-        XChangeProperty(wm.display, request, wm.pw_command_result, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(reply.data()),
-                        static_cast<int>(reply.size()));
-    });
+    // Through XCB, and out at once: the client learns of the reply from its
+    // own PropertyNotify and nothing in the manager waits for it, so it
+    // costs no round trip after the event (sync_with_server does not count
+    // it), and a hook that blocks next finds it sent already.
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(request),
+                        static_cast<xcb_atom_t>(wm.pw_command_result), XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(reply.size()), reply.data());
+    xcb_flush(c);
+}
+
+// PW_COMMAND, deleted as it is read: one read of a length that holds nearly
+// every command line, a second for the rest of a longer one. Like the
+// reply, the reads go through XCB and leave nothing for the main loop to
+// wait for.
+static std::optional<property_data> take_command(Window request) {
+    constexpr long first_units = 4096; // 16 KiB
+    auto first =
+        collect_property(request_property(request, wm.pw_command, 0, first_units, true, XA_STRING));
+    if (!first || first->bytes_after == 0 || first->type != XA_STRING || first->format != 8)
+        return first;
+    const long rest = static_cast<long>((first->bytes_after + 3) / 4);
+    auto more = collect_property(
+        request_property(request, wm.pw_command, first_units, rest, true, XA_STRING));
+    if (!more || more->type != first->type || more->format != first->format)
+        return std::nullopt;
+    first->bytes += more->bytes;
+    first->items += more->items;
+    first->bytes_after = more->bytes_after;
+    return first;
 }
 
 // Runs the command of one request window and answers it. A window that went
 // away, or that holds no command, cannot be answered and is passed over:
 // false then, as it was no request (or is one no more).
 static bool serve_request(Window request) {
-    auto command = read_whole_property(request, wm.pw_command, true, XA_STRING);
+    auto command = take_command(request);
     if (!command || command->type == None)
         return false;
     std::optional<remote_request> decoded;
@@ -87,8 +110,8 @@ void run_remote_requests(Window root) {
     std::string pending; // bytes read but not yet stepped over
     int misses = 0;
     for (long offset = 0;;) {
-        auto chunk =
-            read_property(root, wm.pw_command_request, offset, chunk_units, true, XA_WINDOW);
+        auto chunk = collect_property(
+            request_property(root, wm.pw_command_request, offset, chunk_units, true, XA_WINDOW));
         if (!chunk) {
             report_error("XGetWindowProperty Failed\n");
             return;

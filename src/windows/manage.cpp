@@ -3,9 +3,14 @@
 #include "windows/manage.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "bar/bar.h"
 #include "core/globals.h"
@@ -88,12 +93,15 @@ managed_window* window_or_current(managed_window* win) {
     return win ? win : focused_window();
 }
 
+// Position, size and border in one request.
 void send_geometry(const managed_window& win) {
-    Display* d = wm.display;
-    XMoveResizeWindow(d, win.xid, win.x + win.screen->x, win.y + win.screen->y,
-                      static_cast<unsigned>(clamp_size(win.width)),
-                      static_cast<unsigned>(clamp_size(win.height)));
-    XSetWindowBorderWidth(d, win.xid, static_cast<unsigned>(win.border < 0 ? 0 : win.border));
+    XWindowChanges c{};
+    c.x = win.x + win.screen->x;
+    c.y = win.y + win.screen->y;
+    c.width = clamp_size(win.width);
+    c.height = clamp_size(win.height);
+    c.border_width = win.border < 0 ? 0 : win.border;
+    XConfigureWindow(wm.display, win.xid, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &c);
 }
 
 window_geometry geometry_of(const managed_window& win) {
@@ -304,34 +312,80 @@ void choose_window_gravity(managed_window& win) {
         win.gravity = wm.set.wingravity;
 }
 
-void refresh_client_info(managed_window& win) {
-    // Every property a new window is judged by, in one round trip.
-    const auto [net_wm_name, wm_name] = client_title_reads();
-    const property_request reads[] = {
-        net_wm_name,    wm_name,          wm_class_read,          size_hints_read,
-        transient_read, wm_hints_request, wm_protocols_request(), initial_state_request(),
-    };
-    auto got = read_properties(win.xid, reads);
-    if (auto title = client_title_from(win.xid, got[0], got[1]))
+namespace {
+
+// The title's two rows: WM_NAME's comes first, so that a title from
+// _NET_WM_NAME, when there is one, takes its place.
+void take_wm_name_title(managed_window& win, const std::optional<property_data>& p) {
+    if (auto title = client_title_from(win.xid, std::nullopt, p))
         win.client_title = std::move(*title);
-    take_wm_class(win, got[2]);
-    take_size_hints(win, got[3]);
-    XWindowAttributes attr;
-    if (XGetWindowAttributes(wm.display, win.xid, &attr)) {
-        win.colormap = attr.colormap;
+}
+
+void take_net_wm_name_title(managed_window& win, const std::optional<property_data>& p) {
+    if (auto title = client_title_from(win.xid, p, std::nullopt))
+        win.client_title = std::move(*title);
+}
+
+// One client property a window being mapped is judged by: the read (some
+// name atoms the manager interned, so it is made when asked for) and the
+// function that takes the reply into the record. Each reader checks type,
+// format and length itself; a missing reply is passed on as none.
+struct client_property {
+    property_request (*request)();
+    void (*take)(managed_window& win, const std::optional<property_data>& reply);
+};
+
+// Everything a newly mapped window needs of its client, read as one batch
+// in one round trip with the window's geometry: a property more is a row more.
+constexpr client_property map_properties[] = {
+    {.request = [] { return client_title_reads().second; }, .take = take_wm_name_title},
+    {.request = [] { return client_title_reads().first; }, .take = take_net_wm_name_title},
+    {.request = [] { return wm_class_read; }, .take = take_wm_class},
+    {.request = [] { return size_hints_read; }, .take = take_size_hints},
+    {.request = [] { return transient_read; }, .take = take_transient_hint},
+    {.request = [] { return wm_hints_request; }, .take = take_wm_hints},
+    {.request = wm_protocols_request, .take = take_wm_protocols},
+    {.request = initial_state_request, .take = take_initial_window_state},
+};
+
+} // namespace
+
+void refresh_client_info(managed_window& win) {
+    // The properties, the colormap and the geometry all go out before the
+    // first reply is awaited.
+    std::array<pending_property, std::size(map_properties)> pending;
+    for (std::size_t i = 0; i < std::size(map_properties); ++i) {
+        const property_request r = map_properties[i].request();
+        pending[i] = request_property(win.xid, r.property, 0, r.length, false, r.requested_type);
+    }
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    const xcb_window_t xid = static_cast<xcb_window_t>(win.xid);
+    const xcb_get_window_attributes_cookie_t attributes_cookie = xcb_get_window_attributes(c, xid);
+    const xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(c, xid);
+    for (std::size_t i = 0; i < std::size(map_properties); ++i)
+        map_properties[i].take(win, collect_property(pending[i]));
+    // Replies and errors from XCB are malloc'ed; an error (the window has
+    // gone) comes back here, never to the Xlib error handler, and leaves the
+    // record as it was.
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, attributes_cookie, &error), std::free);
+    std::free(error);
+    error = nullptr;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, geometry_cookie, &error), std::free);
+    std::free(error);
+    if (attributes && geometry) {
+        win.colormap = attributes->colormap;
         // Records hold positions relative to their screen, which under
         // Xinerama need not start at the root's origin.
-        win.x = attr.x - win.screen->x;
-        win.y = attr.y - win.screen->y;
-        win.width = attr.width;
-        win.height = attr.height;
-        win.border = attr.border_width;
+        win.x = geometry->x - win.screen->x;
+        win.y = geometry->y - win.screen->y;
+        win.width = geometry->width;
+        win.height = geometry->height;
+        win.border = geometry->border_width;
     }
-    take_transient_hint(win, got[4]);
     choose_window_gravity(win);
-    take_wm_hints(win, got[5]);
-    take_wm_protocols(win, got[6]);
-    take_initial_window_state(win, got[7]);
 }
 
 bool name_is_unmanaged(Window xid) {
@@ -355,6 +409,11 @@ int read_wm_state(const managed_window& win) {
 
 void write_wm_state(managed_window& win, int state) {
     win.state = state;
+    // The property is the manager's: written again with the value it holds,
+    // it would only wake every client that watches it.
+    if (win.written_wm_state == state)
+        return;
+    win.written_wm_state = state;
     long data[2] = {state, None};
     XChangeProperty(wm.display, win.xid, wm.wm_state_atom, wm.wm_state_atom, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(data), 2);
@@ -412,17 +471,30 @@ void map_managed_window(managed_window& win) {
     insert_window_sorted(win, wm.mapped_windows);
     number_window_in_all_groups(win);
     win.focus_stamp = 0;
-    write_wm_state(win, IconicState);
+    // Iconic until it is shown; a window shown at once goes straight to
+    // NormalState, and WM_STATE is written once, with the state it ends in.
+    win.state = IconicState;
     window_hints_mapped(win);
     const bool show = win.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
-    if (show)
-        activate_window(&win);
-    else if (win.transient)
-        show_marked_format(0, 0, "New transient window %d (%s)", win.number,
-                           window_display_name(&win));
-    else
-        show_marked_format(0, 0, "New window %d (%s)", win.number, window_display_name(&win));
-    apply_initial_urgency(win);
+    if (!show) {
+        write_wm_state(win, IconicState);
+        if (win.transient)
+            show_marked_format(0, 0, "New transient window %d (%s)", win.number,
+                               window_display_name(&win));
+        else
+            show_marked_format(0, 0, "New window %d (%s)", win.number, window_display_name(&win));
+        apply_initial_urgency(win);
+        return;
+    }
+    // The hooks that activation runs may do anything, even let the record
+    // go: it is looked up again afterwards.
+    const Window xid = win.xid;
+    activate_window(&win);
+    if (managed_window* w = lookup_window_by_xid(xid)) {
+        if (w->state == IconicState)
+            write_wm_state(*w, IconicState);
+        apply_initial_urgency(*w);
+    }
 }
 
 // ---------------------------------------------------------------------------

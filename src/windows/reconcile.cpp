@@ -70,6 +70,8 @@ void reconcile_screen(screen_info& s) {
         if (managed_window* w = lookup_window_in_list(child, wm.mapped_windows)) {
             if (w->screen != &s)
                 continue;
+            // The other manager may have written WM_STATE meanwhile.
+            w->written_wm_state = -1;
             // Its events were off meanwhile: a new title or new hints went
             // unseen (and a window that went away may have left its id to a
             // new one).
@@ -98,6 +100,7 @@ void reconcile_screen(screen_info& s) {
         } else if (managed_window* u = lookup_window_in_list(child, wm.unmapped_windows)) {
             if (u->screen != &s)
                 continue;
+            u->written_wm_state = -1;
             if (viewable) {
                 map_managed_window(*u);
             } else if (read_wm_state(*u) == IconicState) {

@@ -24,6 +24,9 @@ struct managed_window {
     screen_info* screen = nullptr;
     Window xid = None;
     int state = WithdrawnState;
+    // The value last written to the client's WM_STATE; -1 when not known
+    // (never written, or another manager had the window meanwhile).
+    int written_wm_state = -1;
     int focus_stamp = 0;
     bool has_user_title = false;
     int number = -1;

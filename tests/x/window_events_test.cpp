@@ -333,3 +333,42 @@ TEST_F(window_test, groups_lists_the_default_group) {
 }
 
 } // namespace
+
+TEST_F(window_test, wm_state_is_written_only_when_it_changes) {
+    // The WM_STATE values written on a window, in order, from its
+    // PropertyNotify events (already consumed events are not seen twice).
+    const Atom wm_state = XInternAtom(dpy(), "WM_STATE", False);
+    auto writes = [&](const test_window& w) {
+        int count = 0;
+        XEvent e;
+        while (XCheckTypedWindowEvent(dpy(), w.id(), PropertyNotify, &e))
+            if (e.xproperty.atom == wm_state && e.xproperty.state == PropertyNewValue)
+                ++count;
+        return count;
+    };
+    test_window first(dpy(), named("first"));
+    first.map();
+    ASSERT_TRUE(wait_wm_state(dpy(), first.id(), NormalState));
+    barrier();
+    // Shown at once: NormalState is the one value it ever had.
+    EXPECT_EQ(writes(first), 1);
+
+    test_window second(dpy(), named("second"));
+    second.map();
+    ASSERT_TRUE(wait_wm_state(dpy(), first.id(), IconicState));
+    barrier();
+    EXPECT_EQ(writes(second), 1);
+    EXPECT_EQ(writes(first), 1);
+
+    // Selecting the window shown changes nothing; switching back changes
+    // each window's state once.
+    ASSERT_EQ(command("select 1"), no_text());
+    barrier();
+    EXPECT_EQ(writes(first), 0);
+    EXPECT_EQ(writes(second), 0);
+    ASSERT_EQ(command("other"), no_text());
+    barrier();
+    EXPECT_EQ(wm_state_of(dpy(), first.id()), NormalState);
+    EXPECT_EQ(writes(first), 1);
+    EXPECT_EQ(writes(second), 1);
+}
