@@ -9,6 +9,7 @@
 #include "app/main.h"
 #include "app/options.h"
 #include "remote/client.h"
+#include "stream/client.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -58,7 +59,11 @@ int run_manager(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     options opts = parse_options(argc, argv);
-    if (opts.commands.empty())
+    // The event stream's client is a client like -c: it loads no manager code.
+    if (opts.events)
+        return run_event_client({opts.display_name, opts.screen, opts.json});
+    // The names of the built-in tables (for shell completion) are the manager's.
+    if (opts.commands.empty() || opts.names)
         return run_manager(argc, argv);
     std::optional<client_display> display = open_client_display(opts.display_name, opts.screen);
     if (!display)

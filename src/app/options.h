@@ -11,6 +11,9 @@ struct options {
     std::optional<std::string> display_name;
     std::optional<int> screen;
     std::optional<std::string> file;
+    bool events = false;              // -e: print the manager's event stream
+    bool json = false;                // --json: the stream as JSON lines
+    std::optional<std::string> names; // --names KIND: a built-in table's names, for completion
 };
 
 // Reads the options. Help and version are printed here, and the process ends
