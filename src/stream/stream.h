@@ -75,12 +75,13 @@ inline void stream_window_group_changed(const managed_window& win) {
     if (stream_has_subscribers())
         stream_detail::window_group_changed(win);
 }
-// The window's urgency changed (for the desktop-hints code).
+// The window's urgency changed (hints/urgency).
 inline void stream_window_urgent(const managed_window& win, bool urgent) {
     if (stream_has_subscribers())
         stream_detail::window_urgent(win, urgent);
 }
-// The window went fullscreen or came back (for the desktop-hints code).
+// The window went fullscreen or came back; nothing calls it yet: the code
+// that makes a window fullscreen calls it when it does.
 inline void stream_window_fullscreen(const managed_window& win, bool fullscreen) {
     if (stream_has_subscribers())
         stream_detail::window_fullscreen(win, fullscreen);
@@ -117,8 +118,8 @@ inline void stream_screen_current(const screen_info& screen) {
     if (stream_has_subscribers())
         stream_detail::screen_current(screen);
 }
-// The screens were set up anew (for the monitors code): a `heads` line and
-// one `screen` line for each.
+// The heads or their sizes changed (monitors/): a `heads` line and one
+// `screen` line for each.
 inline void stream_heads_changed() {
     if (stream_has_subscribers())
         stream_detail::heads_changed();

@@ -324,6 +324,28 @@ TEST_F(two_screen_stream_test, every_screen_is_in_the_snapshot_and_the_current_o
                                   "screen_current\t0", "frame_current\t0\t0\t0", "message\t--"}));
 }
 
+class resized_screen_stream_test : public stream_test {
+  protected:
+    server_options server_setup() const override {
+        server_options o;
+        o.screens = {screen_size{1024, 768, 24}};
+        o.resizeable = true;
+        return o;
+    }
+};
+
+TEST_F(resized_screen_stream_test, a_change_of_the_heads_is_told_with_each_screen) {
+    event_client c(server().name());
+    c.lines_until("ready");
+    program_result r =
+        run_program({"xrandr", "-s", "800x600"}, 10s, {{"DISPLAY", server().name()}});
+    ASSERT_EQ(r.exit_code(), 0) << r.err;
+    EXPECT_EQ(command("echo --"), no_text());
+    EXPECT_EQ(
+        c.lines_until("message\t--"),
+        (std::vector<std::string>{"heads\t1", "screen\t0\t0\t0\t800\t600\t1", "message\t--"}));
+}
+
 TEST(event_client_alone, a_manager_that_dies_ends_it_with_status_1) {
     x_server server;
     manager_options options;
