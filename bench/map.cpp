@@ -13,7 +13,14 @@
 // OTHER (an earlier build), interleaved with the others so that both see
 // the same machine load, and the two are compared.
 //
-// Usage: bench_map [--windows N] [--runs N] [--check] [--before OTHER] [--paneward PATH | PATH]
+// With --stopped-subscribers N, N `paneward --events` clients subscribe
+// before each run of PATH's manager (not OTHER's) and are stopped (SIGSTOP)
+// at once: the manager goes on writing to them unread, and the run shows
+// what that costs.
+//
+// Usage: bench_map [--windows N] [--runs N] [--stopped-subscribers N] [--check]
+//                  [--before OTHER] [--paneward PATH | PATH]
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -79,6 +86,47 @@ bool wait_window_event(Display* d, Window w, int type, clock_type::time_point de
         .has_value();
 }
 
+// The stopped subscribers of the current run; killed at the end of the run,
+// and at exit whatever happens (a stopped process would outlive us).
+std::vector<pid_t> subscriber_pids;
+
+void kill_subscribers() {
+    for (pid_t pid : subscriber_pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    subscriber_pids.clear();
+}
+
+// The number of windows the manager lists as its event subscribers.
+unsigned long listed_subscribers(Display* d) {
+    Atom list = XInternAtom(d, "PW_EVENTS_SUBSCRIBERS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 1024, False, XA_WINDOW, &type, &format,
+                       &items, &after, &data);
+    if (data)
+        XFree(data);
+    return type == XA_WINDOW && format == 32 ? items : 0;
+}
+
+void start_stopped_subscribers(const std::string& paneward, const std::string& display_name,
+                               Display* d, int count) {
+    for (int i = 0; i < count; ++i)
+        subscriber_pids.push_back(spawn({paneward, "-d", display_name, "--events"}, true));
+    auto deadline = deadline_in(startup_timeout_ms);
+    while (listed_subscribers(d) < static_cast<unsigned long>(count)) {
+        if (ms_left(deadline) == 0)
+            die("%d subscribers did not register within %d ms", count, startup_timeout_ms);
+        // Their registration announces nothing to this connection; look again soon.
+        usleep(5'000);
+    }
+    for (pid_t pid : subscriber_pids)
+        kill(pid, SIGSTOP);
+}
+
 struct run_result {
     std::vector<double> per_window_ms;
     double total_s = 0;
@@ -124,7 +172,7 @@ double peak_rss_mib(pid_t pid) {
     return -1;
 }
 
-run_result run(const std::string& paneward, int windows, bool managed) {
+run_result run(const std::string& paneward, int windows, bool managed, int stopped_subscribers) {
     std::string display_name = start_xvfb();
     if (managed)
         start_manager(paneward, display_name);
@@ -133,6 +181,8 @@ run_result run(const std::string& paneward, int windows, bool managed) {
         die("cannot open display %s", display_name.c_str());
     if (managed)
         wait_for_manager(d);
+    if (managed && stopped_subscribers > 0)
+        start_stopped_subscribers(paneward, display_name, d, stopped_subscribers);
     Window root = DefaultRootWindow(d);
 
     run_result r;
@@ -172,6 +222,7 @@ run_result run(const std::string& paneward, int windows, bool managed) {
         r.rss_mib = peak_rss_mib(manager_pid);
     }
     XCloseDisplay(d);
+    kill_subscribers();
     stop_children();
     return r;
 }
@@ -202,10 +253,12 @@ bool verdict(const char* name, double value, double target, const char* unit) {
 }
 
 void usage() {
-    std::printf("usage: bench_map [--windows N] [--runs N] [--check] [--before OTHER]\n"
-                "                 [--paneward PATH | PATH]\n"
+    std::printf("usage: bench_map [--windows N] [--runs N] [--stopped-subscribers N] [--check]\n"
+                "                 [--before OTHER] [--paneward PATH | PATH]\n"
                 "  --windows N      windows mapped per run (default 1000)\n"
                 "  --runs N         runs with and without the manager (default 3)\n"
+                "  --stopped-subscribers N\n"
+                "                   event-stream clients stopped during each run of PATH (default 0)\n"
                 "  --check          exit with status 1 when a target is missed\n"
                 "  --before OTHER   also measure the manager OTHER, interleaved, and compare\n"
                 "  --paneward PATH  the paneward binary (default %s)\n",
@@ -218,6 +271,7 @@ int main(int argc, char** argv) {
     std::string paneward = PANEWARD_BINARY;
     int windows = 1000;
     int runs = 3;
+    int stopped_subscribers = 0;
     bool check = false;
     std::string before;
     std::vector<char*> args;
@@ -229,10 +283,14 @@ int main(int argc, char** argv) {
     }
     if (auto status =
             parse_options(static_cast<int>(args.size()), args.data(),
-                          {{"--windows", &windows}, {"--runs", &runs}}, &check, paneward, usage))
+                          {{"--windows", &windows},
+                           {"--runs", &runs},
+                           {"--stopped-subscribers", &stopped_subscribers}},
+                          &check, paneward, usage))
         return *status;
-    if (windows < 10 || runs < 1)
-        die("--windows wants at least 10 and --runs at least 1");
+    if (windows < 10 || runs < 1 || stopped_subscribers < 0)
+        die("--windows wants at least 10, --runs at least 1, --stopped-subscribers at least 0");
+    std::atexit(kill_subscribers);
     require_executable(paneward);
     if (!before.empty())
         require_executable(before);
@@ -241,10 +299,10 @@ int main(int argc, char** argv) {
 
     std::vector<run_result> floor_runs, managed_runs, before_runs;
     for (int i = 0; i < runs; ++i) {
-        floor_runs.push_back(run(paneward, windows, false));
+        floor_runs.push_back(run(paneward, windows, false, 0));
         if (!before.empty())
-            before_runs.push_back(run(before, windows, true));
-        managed_runs.push_back(run(paneward, windows, true));
+            before_runs.push_back(run(before, windows, true, 0));
+        managed_runs.push_back(run(paneward, windows, true, stopped_subscribers));
     }
 
     std::vector<int> points{10, 100, windows};
@@ -257,6 +315,9 @@ int main(int argc, char** argv) {
     std::printf("  display : Xvfb 1280x800x24, a fresh one per run\n");
     std::printf("  runs    : %d with and %d without the manager, %d windows each\n", runs, runs,
                 windows);
+    if (stopped_subscribers > 0)
+        std::printf("  stopped event subscribers during each managed run: %d\n",
+                    stopped_subscribers);
     std::printf("  per-window times: median of the %d windows up to the n-th, over all runs\n\n",
                 sample_width);
     const bool compare = !before_runs.empty();

@@ -19,7 +19,7 @@ packages=(
   libxinerama-dev   # Xinerama heads
   libxrandr-dev     # RandR: monitors that change while the manager runs
   libxtst-dev       # XTest pointer clicks
-  libxcb1-dev       # XCB: the remote-command client, the manager's batched reads
+  libxcb1-dev       # XCB: the remote-command and --events clients, the manager's batched reads
   libxft-dev        # Xft: anti-aliased text in fonts by fontconfig pattern
   libfontconfig-dev # fontconfig: font patterns and fallback fonts
   fontconfig        # fc-list and the font caches

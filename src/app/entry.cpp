@@ -11,6 +11,7 @@
 #include "app/main.h"
 #include "app/options.h"
 #include "remote/client.h"
+#include "stream/client.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -63,7 +64,17 @@ int run_manager(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     options opts = parse_options(argc, argv);
-    if (opts.command_count == 0)
+    // The event stream's client is a client like -c: it loads no manager code.
+    if (opts.events) {
+        event_client_options events{};
+        if (opts.display_name)
+            events.display_name = opts.display_name;
+        events.screen = opts.screen;
+        events.json = opts.json;
+        return run_event_client(events);
+    }
+    // The names of the built-in tables (for shell completion) are the manager's.
+    if (opts.command_count == 0 || opts.names)
         return run_manager(argc, argv);
     int status = 1;
     if (std::optional<client_display> display =

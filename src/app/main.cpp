@@ -43,11 +43,34 @@
 #include "remote/names.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
+#include "settings/settings.h"
+#include "stream/format.h"
+#include "stream/stream.h"
 #include "text/text.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 
 namespace {
+
+// The names shell completion offers when no manager answers.
+bool print_builtin_names(const std::string& kind) {
+    if (kind == "commands") {
+        for (const command_entry* c = command_table_begin(); c != command_table_end(); ++c)
+            std::printf("%s\n", c->name);
+    } else if (kind == "settings") {
+        for (const setting* s = settings_table_begin(); s != settings_table_end(); ++s)
+            std::printf("%s\n", s->name);
+    } else if (kind == "hooks") {
+        for (const char* name : hook_names)
+            std::printf("%s\n", name);
+    } else if (kind == "keymaps") {
+        std::fputs("top\nroot\n", stdout);
+    } else {
+        std::fputs("paneward: --names takes commands, settings, hooks or keymaps\n", stderr);
+        return false;
+    }
+    return true;
+}
 
 // Another manager holds the redirect on a root window: that is the one fatal
 // X error. Every other error (mostly requests on windows that have just gone
@@ -142,7 +165,10 @@ void intern_atoms(bool manager_mode) {
                        {"WM_DELETE_WINDOW", &wm.wm_delete_window},
                        {"WM_TAKE_FOCUS", &wm.wm_take_focus},
                        {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows},
-                       {"COMPOUND_TEXT", &wm.compound_text}});
+                       {"COMPOUND_TEXT", &wm.compound_text},
+                       {stream_events_atom_name, &wm.stream.events},
+                       {stream_request_atom_name, &wm.stream.request},
+                       {stream_subscribers_atom_name, &wm.stream.subscribers_atom}});
     intern_hint_atoms();
 }
 
@@ -286,12 +312,14 @@ void process_signal_counters() {
         if (!fits) {
             show_marked_format(0, 0, "restart: %s", std::strerror(E2BIG));
         } else {
+            stream_restart();
             release_all();
             restart_program();
         }
     }
     if (wm.quit_requested > 0) {
         run_hook("quit");
+        stream_quit();
         release_all();
         std::exit(0);
     }
@@ -335,6 +363,7 @@ void drain_wake_pipe() {
             XNextEvent(wm.display, &event);
             dispatch_event(event);
             refresh_desktop_hints();
+            stream_flush();
             // Most events change nothing on the server; only a handler that
             // sent requests needs the round trip that waits for them.
             sync_with_server();
@@ -381,6 +410,9 @@ int paneward_manager_main(int argc, char** argv) {
     optind = 1;
     options opts = parse_options(argc, argv);
     wm.saved_argv.assign(argv, argv + argc);
+    // `paneward --names KIND`: the tables shell completion falls back on.
+    if (opts.names)
+        return print_builtin_names(opts.names) ? 0 : 1;
 
     release_options(opts); // a manager has no commands to send
     wm.display = XOpenDisplay(opts.display_name);
@@ -450,6 +482,10 @@ int paneward_manager_main(int argc, char** argv) {
 
     // The desktop hints, for pagers, panels and toolkits.
     refresh_desktop_hints();
+
+    // Subscribers of the event stream from before a restart, and those that
+    // registered meanwhile, get their snapshot now that the state is complete.
+    stream_adopt_subscribers();
 
     event_loop();
 }

@@ -31,11 +31,13 @@ options parse_options(int argc, char** argv) {
         {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'v'},
         {"interactive", no_argument, nullptr, 'i'},   {"command", required_argument, nullptr, 'c'},
         {"display", required_argument, nullptr, 'd'}, {"screen", required_argument, nullptr, 's'},
-        {"file", required_argument, nullptr, 'f'},    {nullptr, 0, nullptr, 0},
+        {"file", required_argument, nullptr, 'f'},    {"events", no_argument, nullptr, 'e'},
+        {"json", no_argument, nullptr, 'J'},          {"names", required_argument, nullptr, 'N'},
+        {nullptr, 0, nullptr, 0},
     };
     options o;
     for (;;) {
-        int c = getopt_long(argc, argv, "hvic:d:s:f:", long_options, nullptr);
+        int c = getopt_long(argc, argv, "hvic:d:s:f:e", long_options, nullptr);
         if (c == -1)
             break;
         switch (c) {
@@ -68,6 +70,15 @@ options parse_options(int argc, char** argv) {
         case 'f':
             o.file = optarg;
             break;
+        case 'e':
+            o.events = true;
+            break;
+        case 'J':
+            o.json = true;
+            break;
+        case 'N':
+            o.names = optarg;
+            break;
         default:
             std::exit(1);
         }
@@ -77,6 +88,14 @@ options parse_options(int argc, char** argv) {
         for (int i = optind; i < argc; ++i)
             std::fprintf(stderr, "%s ", argv[i]);
         std::fputc('\n', stderr);
+        std::exit(1);
+    }
+    if (o.json && !o.events) {
+        std::fputs("paneward: --json goes with --events\n", stderr);
+        std::exit(1);
+    }
+    if (o.events && o.command_count > 0) {
+        std::fputs("paneward: --events and --command do not go together\n", stderr);
         std::exit(1);
     }
     return o;

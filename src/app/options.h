@@ -14,6 +14,9 @@ struct options {
     const char* display_name = nullptr;
     std::optional<int> screen;
     const char* file = nullptr;
+    bool events = false;         // -e: print the manager's event stream
+    bool json = false;           // --json: the stream as JSON lines
+    const char* names = nullptr; // --names KIND: a built-in table's names, for completion
 };
 
 // Reads the options. Help and version are printed here, and the process ends

@@ -11,7 +11,9 @@
 
 #include "core/state.h"
 #include "core/xhelpers.h"
+#include "stream/stream.h"
 #include "text/text.h"
+#include "windows/winlist.h"
 
 namespace {
 
@@ -205,7 +207,8 @@ void rearm_alarm() {
     wm.alarm_pending = 0;
 }
 
-void show_marked_text(const char* text, int mark_start, int mark_end) {
+// Draws the text in the bar and keeps it for `lastmsg`.
+void redraw_marked_text(const char* text, int mark_start, int mark_end) {
     if (!wm.display || wm.screens.size() == 0 || !text)
         return;
     screen_info& s = current_screen();
@@ -224,6 +227,12 @@ void show_marked_text(const char* text, int mark_start, int mark_end) {
     wm.last_message = std::string(text);
     wm.last_mark_start = mark_start;
     wm.last_mark_end = mark_end;
+}
+
+void show_marked_text(const char* text, int mark_start, int mark_end) {
+    if (wm.display && !wm.screens.empty() && text)
+        stream_message_shown(text);
+    redraw_marked_text(text, mark_start, mark_end);
 }
 
 void show_message(const char* text) {
@@ -272,7 +281,7 @@ void repeat_last_message() {
         return;
     // show_marked_text replaces the stored message; it must not read from it meanwhile.
     const std::string text = *wm.last_message;
-    show_marked_text(text.c_str(), wm.last_mark_start, wm.last_mark_end);
+    redraw_marked_text(text.c_str(), wm.last_mark_start, wm.last_mark_end);
 }
 
 void drop_last_message() {

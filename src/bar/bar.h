@@ -16,6 +16,10 @@
 void show_message(const char* text);
 // A text whose characters mark_start up to mark_end are drawn in inverse video.
 void show_marked_text(const char* text, int mark_start, int mark_end);
+// Draws a text that is shown already once more (the window list after a
+// change, the last message): the same as show_marked_text, but it is no news
+// for the event stream.
+void redraw_marked_text(const char* text, int mark_start, int mark_end);
 // printf-style; outside text must travel as an argument of "%s", never as the format.
 void show_marked_format(int mark_start, int mark_end, const char* format, ...) PW_PRINTF(3, 4);
 

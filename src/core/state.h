@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/list.h"
@@ -213,6 +214,30 @@ struct rudeness_flags {
     bool show_new_normal = true;
 };
 
+// One client of the event stream (stream/): a window of its own to whose
+// PW_EVENTS property the manager appends event lines.
+struct event_subscriber {
+    Window window = None;
+    Window root = None;     // where it registered, and where it is listed
+    std::string queued;     // lines of the current event, not yet written
+    std::size_t unread = 0; // bytes written that the subscriber has not taken yet
+    // The writes that the subscriber may not have taken yet: the serial of
+    // each append request and its length. A deletion of the property tells
+    // by its serial which of them it took.
+    std::vector<std::pair<unsigned long, std::size_t>> in_flight;
+};
+
+struct event_stream {
+    std::vector<event_subscriber> subscribers;
+    Atom events = None;           // PW_EVENTS, on each subscriber's window
+    Atom request = None;          // PW_EVENTS_REQUEST, the queue on a root
+    Atom subscribers_atom = None; // PW_EVENTS_SUBSCRIBERS, the manager's list on a root
+    // What the subscribers were last told, so that a repeat says nothing.
+    Window reported_focus = None;
+    int reported_screen = -1;
+    int reported_frame = -1; // on reported_screen
+};
+
 struct wm_state {
     Display* display = nullptr;
     std::vector<std::string> saved_argv;
@@ -349,6 +374,9 @@ struct wm_state {
 
     // The signal handlers only count; a byte on this pipe wakes the main loop's wait (app/).
     int wake_pipe[2] = {-1, -1};
+
+    // The event stream's subscribers (stream/).
+    event_stream stream;
 };
 
 extern wm_state wm;

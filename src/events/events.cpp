@@ -22,6 +22,7 @@
 #include "remote/server.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
@@ -179,13 +180,18 @@ void window_unmapped(XUnmapEvent& e) {
 
 void window_destroyed(XDestroyWindowEvent& e) {
     managed_window* w = lookup_window_by_xid(e.window);
-    if (!w)
+    if (!w) {
+        stream_window_gone(e.window);
         return;
+    }
     screen_info& s = *w->screen;
     if (w->state == IconicState)
         return_to_withdrawn(*w);
     else if (w->state == NormalState)
         withdraw_shown_window(*w);
+    // Subscribers heard of the window only if it was ever managed.
+    if (w->ever_managed)
+        stream_window_destroyed(e.window);
     forget_window(*w);
     // The list on the bar must not keep showing a window that is gone.
     redraw_window_list(s);
@@ -227,10 +233,25 @@ void client_message(XClientMessageEvent& e) {
     report_error("Non-standard WM_CHANGE_STATE format\n");
 }
 
+// A name of the client changed; the title it is shown by may have too (the
+// names are compared only when the event stream has subscribers).
+void client_names_changed(managed_window& w) {
+    const bool followed = stream_has_subscribers();
+    const std::string before = followed ? window_display_name(&w) : std::string();
+    refresh_client_names(w);
+    if (followed && before != window_display_name(&w))
+        stream_window_retitled(w);
+    redraw_window_list(*w.screen);
+}
+
 void property_changed(XPropertyEvent& e) {
     // Remote requests come first: they arrive on a root, never on a client.
     if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
         run_remote_requests(e.window);
+    if (e.atom == wm.stream.request && e.state == PropertyNewValue && is_root_window(e.window))
+        stream_read_requests(e.window);
+    if (stream_property_changed(e))
+        return;
     if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
         e.atom != hint_atom(hint::net_wm_name) && e.atom != XA_WM_HINTS &&
         e.atom != wm.wm_protocols)
@@ -253,16 +274,14 @@ void property_changed(XPropertyEvent& e) {
             fit_window_to_frame(w);
         break;
     case XA_WM_NAME:
-        refresh_client_names(*w);
-        redraw_window_list(*w->screen);
+        client_names_changed(*w);
         break;
     case XA_WM_TRANSIENT_FOR:
         read_transient_hint(*w);
         break;
     default:
         // _NET_WM_NAME, which is no predefined atom and so no case label.
-        refresh_client_names(*w);
-        redraw_window_list(*w->screen);
+        client_names_changed(*w);
         break;
     }
 }

@@ -15,6 +15,8 @@
 #include "frames/split.h"
 #include "frames/undo.h"
 #include "keys/keyboard.h"
+#include "language/interpreter.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 
 namespace {
@@ -36,6 +38,7 @@ cmd_result split_command(const command_args& args, bool vertical, const char* na
     if (keep < 1 || keep >= size)
         return make_result(false, "%s: invalid argument", name);
     divide_frame(*f, vertical, keep);
+    stream_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -53,6 +56,7 @@ cmd_result cmd_only(bool, const command_args&) {
     push_undo(current_screen());
     remove_other_frames();
     fit_window_to_frame(nullptr);
+    stream_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -64,6 +68,7 @@ cmd_result cmd_remove(bool, const command_args&) {
         return make_result(false, "remove: cannot remove only frame");
     frame* next = next_frame(current);
     take_out_frame(*current);
+    stream_layout_changed(s);
     if (next)
         make_frame_current(*next);
     show_current_frame_indicator();
@@ -178,6 +183,7 @@ cmd_result resize_interactively() {
     }
     free_frame_set(saved);
     clear_frame_indicators();
+    stream_layout_changed(s);
     return make_result(true);
 }
 
@@ -192,6 +198,7 @@ cmd_result cmd_resize(bool interactive, const command_args& args) {
         resize_frame_width(*f, args[0].number);
     if (frame* f = focused_frame())
         resize_frame_height(*f, args[1].number);
+    stream_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -199,6 +206,7 @@ cmd_result cmd_shrink(bool, const command_args&) {
     push_undo(current_screen());
     if (frame* f = focused_frame())
         fit_frame_to_window(*f);
+    stream_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -288,7 +296,10 @@ cmd_result cmd_frestore(bool, const command_args& args) {
     screen_info& s = current_screen();
     push_undo(s);
     const std::string text = args.empty() || !args[0].text ? std::string() : *args[0].text;
-    return restore_layout(text, s);
+    cmd_result result = restore_layout(text, s);
+    if (result.success)
+        stream_layout_changed(s);
+    return result;
 }
 
 cmd_result cmd_undo(bool, const command_args&) {
@@ -300,7 +311,10 @@ cmd_result cmd_undo(bool, const command_args&) {
     const std::string text = newest->text;
     screen_info& s = *newest->screen;
     drop_undo(*newest);
-    return restore_layout(text, s);
+    cmd_result result = restore_layout(text, s);
+    if (result.success)
+        stream_layout_changed(s);
+    return result;
 }
 
 cmd_result cmd_dedicate(bool, const command_args& args) {

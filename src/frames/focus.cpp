@@ -18,6 +18,8 @@
 #include "frames/layout.h"
 #include "keys/keyboard.h"
 #include "language/hooks.h"
+#include "language/interpreter.h"
+#include "stream/stream.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
 
@@ -35,6 +37,7 @@ void make_frame_current(frame& f) {
     frame_touch(f);
     s.current_frame_number = f.number;
     wm.current_screen_number = s.head_number;
+    stream_frame_current(s);
     refresh_bar(s);
 
     const int number = f.number;

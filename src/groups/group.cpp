@@ -12,6 +12,8 @@
 #include "core/number.h"
 #include "core/state.h"
 #include "language/hooks.h"
+#include "language/interpreter.h"
+#include "stream/stream.h"
 #include "windows/window.h"
 
 namespace {
@@ -67,6 +69,7 @@ void destroy_all_groups() {
 window_group* append_new_group(const std::optional<std::string>& name) {
     window_group* g = make_group(number_pool_request(*wm.group_numbers), name);
     list_insert_back(g->link, wm.all_groups);
+    stream_group_created(*g);
     return g;
 }
 
@@ -213,6 +216,8 @@ void move_window_to_group(window_group& target, managed_window& win) {
     m->number = number_pool_request(*target.member_pool);
     insert_member_sorted(target.numbered_members, *m);
     note_window_hint_change(win);
+    if (source != &target)
+        stream_window_group_changed(win);
 }
 
 void merge_group_into(window_group& source, window_group& target) {
@@ -227,26 +232,33 @@ void merge_group_into(window_group& source, window_group& target) {
         m.number = number_pool_request(*target.member_pool);
         insert_member_sorted(target.numbered_members, m);
     }
+    stream_group_merged(source.number, target.number);
 }
 
 void switch_to_group(window_group* group) {
     if (!group || group == wm.active_group)
         return;
     wm.active_group = group;
+    stream_group_selected(*group);
     run_hook("switchgroup");
 }
 
 remove_outcome remove_group(window_group& group) {
     if (!list_is_empty(group.numbered_members) || !list_is_empty(group.withdrawn_members))
         return remove_outcome::non_empty;
-    if (wm.active_group == &group)
+    const bool was_active = wm.active_group == &group;
+    if (was_active)
         wm.active_group = following_group();
+    const int number = group.number;
     list_unlink(group.link);
     destroy_group(&group);
     // The groups after it move up one place.
     note_hint_change(hint_window_desktops);
+    stream_group_deleted(number);
     if (list_is_empty(wm.all_groups))
         wm.active_group = append_new_group(std::string("default"));
+    if (was_active && wm.active_group)
+        stream_group_selected(*wm.active_group);
     return remove_outcome::deleted;
 }
 

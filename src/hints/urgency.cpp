@@ -14,6 +14,7 @@
 #include "frames/layout.h"
 #include "hints/ewmh.h"
 #include "language/hooks.h"
+#include "stream/stream.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
 
@@ -52,6 +53,7 @@ void mark_urgent(managed_window& win, bool quiet) {
     if (win.urgent)
         return;
     win.urgent = true;
+    stream_window_urgent(win, true);
     redraw_window_list(*win.screen);
     if (!quiet && !frame_showing_window(win))
         show_marked_format(0, 0, "Window %d (%s) wants attention", win.number,
@@ -74,8 +76,10 @@ void drop_urgency(managed_window& win) {
     if (!win.urgent)
         return;
     win.urgent = false;
-    if (win.screen && win.state != WithdrawnState)
+    if (win.screen && win.state != WithdrawnState) {
+        stream_window_urgent(win, false);
         redraw_window_list(*win.screen);
+    }
 }
 
 void urgency_hint_read(managed_window& win, bool bit) {

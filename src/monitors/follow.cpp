@@ -19,6 +19,7 @@
 #include "language/hooks.h"
 #include "monitors/match.h"
 #include "screens/screen.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
@@ -268,5 +269,6 @@ void follow_screen_changes() {
             close_bar(s);
     refresh_bar(current_screen());
     desktop_hints_screens_changed();
+    stream_heads_changed();
     run_hook("screenchange");
 }

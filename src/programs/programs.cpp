@@ -26,6 +26,8 @@
 #include "frames/undo.h"
 #include "hints/ewmh.h"
 #include "keys/keymaps.h"
+#include "language/interpreter.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/reconcile.h"
 #include "windows/window.h"
@@ -232,6 +234,10 @@ void switch_to_pending_wm() {
     XSync(wm.display, False);
     if (wm.screens.size() > 0)
         export_display(current_screen().display_env);
+    // This manager's event stream ends here; the lines go out before the exec.
+    stream_quit();
+    if (wm.display)
+        XFlush(wm.display);
     // The new manager can take the redirect only once the server has dropped
     // this connection: it must not survive the exec.
     if (wm.display)

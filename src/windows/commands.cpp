@@ -15,6 +15,8 @@
 #include "frames/layout.h"
 #include "groups/group.h"
 #include "language/interpreter.h"
+#include "screens/screen.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/title.h"
 #include "windows/window.h"
@@ -316,6 +318,7 @@ cmd_result cmd_title(bool, const command_args& args) {
     if (!win || !text)
         return make_result(false);
     set_user_title(*win, *text);
+    stream_window_retitled(*win);
     redraw_window_list(current_screen());
     return make_result(true);
 }

@@ -25,6 +25,7 @@
 #include "hints/focus_model.h"
 #include "hints/urgency.h"
 #include "keys/keymaps.h"
+#include "stream/stream.h"
 #include "windows/title.h"
 #include "windows/window.h"
 
@@ -475,6 +476,8 @@ void map_managed_window(managed_window& win) {
     // NormalState, and WM_STATE is written once, with the state it ends in.
     win.state = IconicState;
     window_hints_mapped(win);
+    win.ever_managed = true;
+    stream_window_managed(win);
     const bool show = win.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
     if (!show) {
         write_wm_state(win, IconicState);
@@ -586,6 +589,7 @@ void conceal_covered_windows(managed_window& win) {
 void return_to_withdrawn(managed_window& win) {
     if (win.number == -1)
         report_error("Attempting to withdraw '%s' with number -1!\n", window_display_name(&win));
+    stream_window_withdrawn(win);
     number_pool_release(*wm.window_numbers, win.number);
     win.number = -1;
     // The frame it was in has been refilled by now; a stale frame number

@@ -10,6 +10,8 @@
 #include "frames/layout.h"
 #include "frames/undo.h"
 #include "keys/keymaps.h"
+#include "language/interpreter.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 #include <X11/Xatom.h>
@@ -54,6 +56,8 @@ void reconcile_screen(screen_info& s) {
             continue;
         drop_from_frame(w);
         return_to_withdrawn(w);
+        if (w.ever_managed)
+            stream_window_destroyed(w.xid);
         forget_window(w);
     }
     for (managed_window& w : each<managed_window>(wm.unmapped_windows))

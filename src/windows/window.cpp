@@ -18,6 +18,8 @@
 #include "hints/focus_model.h"
 #include "hints/urgency.h"
 #include "language/hooks.h"
+#include "screens/screen.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/winlist.h"
 
@@ -135,6 +137,8 @@ void focus_client(managed_window* win, managed_window* previous) {
         return;
     win->focus_stamp = ++wm.focus_counter;
     reveal_window(*win);
+    stream_screen_current(*win->screen);
+    stream_window_focused(*win);
     if (wm.set.warp)
         XWarpPointer(d, None, win->screen->root_window, 0, 0, 0, 0, win->pointer_x, win->pointer_y);
     if (previous)

@@ -55,6 +55,7 @@ struct managed_window {
     bool urgent = false;
     bool urgency_hint = false;      // the bit as last read from WM_HINTS
     bool demands_attention = false; // the state as last asked for
+    bool ever_managed = false;      // subscribers of the event stream have heard of it
     list_link link;                 // place in mapped_windows or unmapped_windows
     list_link client_link;          // in wm.client_order while mapped
     list_link stack_link;           // in wm.stacking_order while mapped

@@ -142,7 +142,7 @@ void redraw_window_list(screen_info& screen) {
     build_window_list(wm.set.winfmt.c_str(),
                       wm.set.winliststyle == winliststyle_row ? nullptr : "\n", list, mark_start,
                       mark_end);
-    show_marked_text(list.c_str(), mark_start, mark_end);
+    redraw_marked_text(list.c_str(), mark_start, mark_end);
 }
 
 bool show_list_bar(screen_info& screen) {
