@@ -28,6 +28,8 @@ class desktop_hints : public window_test {
         test_window& w = make(name);
         w.map();
         EXPECT_TRUE(wait_focused(dpy(), w.id())) << name;
+        // The hints are written once the manager has handled the map.
+        barrier();
         return w;
     }
     test_window& make(const std::string& name) {
