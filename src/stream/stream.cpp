@@ -398,7 +398,8 @@ bool property_changed(const XPropertyEvent& e) {
     event_subscriber* s = find_subscriber(e.window);
     if (!s)
         return false;
-    if (e.state != PropertyDelete)
+    // Only the server's word counts: a forged deletion would hide unread text.
+    if (e.state != PropertyDelete || e.send_event)
         return true;
     auto& flights = s->in_flight;
     flights.erase(std::remove_if(flights.begin(), flights.end(),
