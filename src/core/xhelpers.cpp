@@ -9,6 +9,17 @@ void sync_with_server() {
         XSync(d, False);
 }
 
+void send_protocol_message(Window window, Atom protocol, Time time) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = wm.wm_protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(protocol);
+    ev.xclient.data.l[1] = static_cast<long>(time);
+    XSendEvent(wm.display, window, False, NoEventMask, &ev);
+}
+
 void set_window_focus(Window window) {
     XSetInputFocus(wm.display, window, RevertToPointerRoot, CurrentTime);
 }

@@ -10,6 +10,10 @@ void sync_with_server();
 
 void set_window_focus(Window window);
 
+// A WM_PROTOCOLS client message naming `protocol` (WM_DELETE_WINDOW,
+// WM_TAKE_FOCUS) and `time`, sent to the client window itself.
+void send_protocol_message(Window window, Atom protocol, Time time);
+
 // Where an X gravity (NorthWestGravity 1 ... SouthEastGravity 9) puts a thing
 // along one axis: at the start (0), the middle (1) or the end (2); -1 for
 // any other value (ForgetGravity, StaticGravity, nonsense).

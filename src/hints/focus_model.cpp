@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
 #include "hints/urgency.h"
@@ -75,14 +76,7 @@ void give_input_focus(managed_window& win) {
         XSetInputFocus(d, win.screen->key_win, RevertToPointerRoot, CurrentTime);
     if (!win.takes_focus)
         return;
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win.xid;
-    ev.xclient.message_type = wm.wm_protocols;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(wm.wm_take_focus);
-    ev.xclient.data.l[1] = static_cast<long>(focus_event_time());
-    XSendEvent(d, win.xid, False, NoEventMask, &ev);
+    send_protocol_message(win.xid, wm.wm_take_focus, focus_event_time());
 }
 
 Time time_of_event(const XEvent& e) {

@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/number.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
@@ -286,14 +287,7 @@ cmd_result cmd_iother(bool, const command_args&) {
 
 void send_delete_request(const managed_window& win) {
     // Sent whether or not the client lists WM_DELETE_WINDOW among its protocols.
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win.xid;
-    ev.xclient.message_type = wm.wm_protocols;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(wm.wm_delete_window);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(wm.display, win.xid, False, NoEventMask, &ev);
+    send_protocol_message(win.xid, wm.wm_delete_window, CurrentTime);
 }
 
 cmd_result cmd_delete(bool, const command_args&) {
