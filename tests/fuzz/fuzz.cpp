@@ -554,8 +554,13 @@ std::optional<failure> fuzzer::client_step() {
     client* c = some_client();
     const long roll = gen_.between(0, 99);
     if (!c || roll < 15 || clients_.size() < 2) {
-        if (clients_.size() < 14)
-            new_client(gen_.chance(85));
+        // Clients come and go: the server takes so many connections, and
+        // the windows of each storm stay until their client goes.
+        if (clients_.size() >= 14) {
+            note("client " + std::to_string(clients_.front()->win) + " and its windows gone");
+            clients_.erase(clients_.begin());
+        }
+        new_client(gen_.chance(85));
         return std::nullopt;
     }
     Display* d = c->dpy.get();
@@ -741,8 +746,9 @@ std::optional<failure> fuzzer::remote_step() {
 }
 
 std::optional<failure> fuzzer::held_grab_step() {
-    client& locker = new_client(false);
-    Display* d = locker.dpy.get();
+    // A connection of its own that goes with the step.
+    display_ptr locker = server_->open();
+    Display* d = locker.get();
     const int status =
         XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XSync(d, False);
