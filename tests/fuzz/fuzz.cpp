@@ -960,12 +960,20 @@ int fuzzer::run() {
         return steady::now() >= end || (opts_.steps >= 0 && step_ >= opts_.steps);
     };
     while (!out_of_time()) {
-        start_life();
         std::optional<failure> found;
+        try {
+            start_life();
+        } catch (const std::exception& e) {
+            found = failure{"start", e.what()};
+        }
         while (!found && !out_of_time()) {
-            found = step();
-            if (!found)
-                found = after_step();
+            try {
+                found = step();
+                if (!found)
+                    found = after_step();
+            } catch (const std::exception& e) {
+                found = failure{"harness", e.what()};
+            }
             if (step_ % 500 == 0)
                 std::cerr << "fuzz: " << step_ << " steps, "
                           << std::chrono::duration_cast<std::chrono::seconds>(steady::now() - start)
@@ -973,7 +981,7 @@ int fuzzer::run() {
                           << " s, " << failures_ << " failures\n"
                           << std::flush;
         }
-        if (!found && wm_->alive())
+        if (!found && wm_ && wm_->alive())
             found = stop_manager();
         if (found)
             report(*found);
