@@ -799,20 +799,34 @@ std::optional<failure> fuzzer::canary_step() {
     XFlush(d);
     const Atom wm_state = atom(d, "WM_STATE");
     std::optional<long> state;
-    const bool managed = wait_until(
-        d,
-        [&] {
-            if (c->dead)
-                return true;
-            auto p = read_property(d, c->win, wm_state, wm_state);
-            if (p && p->size() >= 4) {
-                long v = 0;
-                std::memcpy(&v, p->data(), std::min(sizeof v, p->size()));
-                state = v;
-            }
-            return state == NormalState || state == IconicState;
-        },
-        5s);
+    auto done = [&] {
+        if (c->dead)
+            return true;
+        auto p = read_property(d, c->win, wm_state, wm_state);
+        if (p && p->size() >= 4) {
+            long v = 0;
+            std::memcpy(&v, p->data(), std::min(sizeof v, p->size()));
+            state = v;
+        }
+        return state == NormalState || state == IconicState;
+    };
+    // The new window may run a hook that reads keys (switchwin, say): the
+    // manager then waits for one before it goes on.
+    bool managed = false;
+    auto deadline_of_wait = steady::now() + 5s;
+    const auto hard_deadline = steady::now() + 65s;
+    while (!(managed = wait_until(d, done, 150ms))) {
+        if (!wm_->alive())
+            break;
+        const bool reading_keys = keys::keyboard_grabbed_elsewhere(dpy_.get());
+        if (steady::now() >= deadline_of_wait) {
+            if (!reading_keys || steady::now() >= hard_deadline)
+                break;
+            deadline_of_wait = steady::now() + 1s;
+        }
+        if (reading_keys)
+            press_some_key();
+    }
     const bool killed = c->dead;
     if (!c->dead)
         XDestroyWindow(d, c->win);
