@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -131,6 +132,9 @@ class fuzzer {
     // Waits for the reply, pressing Escape (now and then another key) while
     // none comes: the command may be reading keys.
     std::optional<remote_reply> answer(remote_request& r, milliseconds limit);
+    // Waits for `condition` on connection `d` up to `limit`, and longer while
+    // the manager holds the keyboard (it reads keys: one is pressed).
+    bool wait_pressing_keys(Display* d, const std::function<bool()>& condition, milliseconds limit);
     void press_some_key();
     std::optional<failure> stderr_faults();
     void note(const std::string& what);
@@ -533,6 +537,26 @@ std::optional<remote_reply> fuzzer::answer(remote_request& r, milliseconds limit
     }
 }
 
+bool fuzzer::wait_pressing_keys(Display* d, const std::function<bool()>& condition,
+                                milliseconds limit) {
+    auto deadline = steady::now() + limit;
+    const auto hard_deadline = deadline + 60s;
+    for (;;) {
+        if (wait_until(d, condition, 150ms))
+            return true;
+        if (!wm_->alive())
+            return false;
+        const bool reading_keys = keys::keyboard_grabbed_elsewhere(dpy_.get());
+        if (steady::now() >= deadline) {
+            if (!reading_keys || steady::now() >= hard_deadline)
+                return false;
+            deadline = steady::now() + 1s;
+        }
+        if (reading_keys)
+            press_some_key();
+    }
+}
+
 std::optional<failure> fuzzer::command_step(const std::string& line, bool interactive) {
     note(std::string("command") + (interactive ? " -i: " : ": ") + printable(line));
     remote_request r(dpy_.get(), root_, line, interactive);
@@ -722,7 +746,7 @@ std::optional<failure> fuzzer::remote_step() {
                 XFree(data);
             return t != None && (t != XA_WINDOW || f != 8);
         };
-        if (!wait_until(
+        if (!wait_pressing_keys(
                 d, [&] { return !broken(); }, 5s) &&
             wm_->alive())
             return failure{"broken queue", "a queue of the wrong type stayed on the root"};
@@ -812,21 +836,7 @@ std::optional<failure> fuzzer::canary_step() {
     };
     // The new window may run a hook that reads keys (switchwin, say): the
     // manager then waits for one before it goes on.
-    bool managed = false;
-    auto deadline_of_wait = steady::now() + 5s;
-    const auto hard_deadline = steady::now() + 65s;
-    while (!(managed = wait_until(d, done, 150ms))) {
-        if (!wm_->alive())
-            break;
-        const bool reading_keys = keys::keyboard_grabbed_elsewhere(dpy_.get());
-        if (steady::now() >= deadline_of_wait) {
-            if (!reading_keys || steady::now() >= hard_deadline)
-                break;
-            deadline_of_wait = steady::now() + 1s;
-        }
-        if (reading_keys)
-            press_some_key();
-    }
+    const bool managed = wait_pressing_keys(d, done, 5s);
     const bool killed = c->dead;
     if (!c->dead)
         XDestroyWindow(d, c->win);
