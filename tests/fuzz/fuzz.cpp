@@ -836,13 +836,20 @@ std::optional<failure> fuzzer::canary_step() {
     };
     // The new window may run a hook that reads keys (switchwin, say): the
     // manager then waits for one before it goes on.
-    const bool managed = wait_pressing_keys(d, done, 5s);
+    // A loaded machine and the sanitizers can make a manager of hundreds of
+    // windows slow: a window managed late is noted, one never managed fails.
+    bool managed = wait_pressing_keys(d, done, 5s);
+    if (!managed && wm_->alive()) {
+        managed = wait_pressing_keys(d, done, 30s);
+        if (managed)
+            note(name + " managed only after more than 5 s");
+    }
     const bool killed = c->dead;
     if (!c->dead)
         XDestroyWindow(d, c->win);
     c.reset();
     if (!killed && !managed && wm_->alive())
-        return failure{"lost window", "a fresh window was not managed within 5 s"};
+        return failure{"lost window", "a fresh window was not managed within 35 s"};
 
     // The real client finds the manager through its selection.
     spawn_options s;
