@@ -366,10 +366,12 @@ struct wm_state {
     bool xkb_present = false;
 
     // The command language (language/): aliases in table order, how deep
-    // alias expansions and `source` files nest now, and the hooks.
+    // alias expansions and `source` files nest now (and which files, by
+    // device and inode), and the hooks.
     std::vector<alias_entry> aliases;
     int alias_depth = 0;
     int source_depth = 0;
+    std::vector<std::pair<unsigned long long, unsigned long long>> files_being_sourced;
     std::vector<hook_list> hooks{std::begin(hook_names), std::end(hook_names)};
 
     // The signal handlers only count; a byte on this pipe wakes the main loop's wait (app/).

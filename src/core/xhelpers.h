@@ -23,6 +23,7 @@ inline int gravity_column(int gravity) {
 inline int gravity_row(int gravity) {
     return gravity >= NorthWestGravity && gravity <= SouthEastGravity ? (gravity - 1) / 3 : -1;
 }
+
 // One active grab of the keyboard or the pointer, held while the guard lives
 // and released on every way out of its scope. The server refuses a grab while
 // another client holds one (a screen locker, a game, a program in the middle

@@ -253,9 +253,22 @@ cmd_result cmd_source(bool, const command_args& args) {
     std::FILE* file = open_command_file(name, error);
     if (!file)
         return make_result(false, "source: %s : %s", name.c_str(), error.c_str());
+    // The language has no conditions, so a file read again inside itself
+    // only repeats until the depth limit; with two such lines in it, the
+    // work would double at each level (2^16 times the file).
+    struct stat info {};
+    fstat(fileno(file), &info);
+    const std::pair<unsigned long long, unsigned long long> id{info.st_dev, info.st_ino};
+    for (const auto& open_one : wm.files_being_sourced)
+        if (open_one == id) {
+            std::fclose(file);
+            return make_result(false, "source: %s : already being read", name.c_str());
+        }
+    wm.files_being_sourced.push_back(id);
     ++wm.source_depth;
     run_command_file(file);
     --wm.source_depth;
+    wm.files_being_sourced.pop_back();
     std::fclose(file);
     return make_result(true);
 }

@@ -104,35 +104,79 @@ void print_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result) {
     std::fflush(out);
 }
 
-// Blocks until the reply to the request on `window` arrives (true) or the
-// manager is known to be gone (false): its window is destroyed, or it was
-// gone already, so that selecting its events failed (the error of the
-// request numbered `watch`), or the connection itself broke.
-bool wait_for_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result,
-                    xcb_window_t manager, unsigned int watch) {
+enum class wait_end { answered, gone, refused };
+
+// Blocks until the reply to the request on `window` arrives (answered) or the
+// manager is known to be gone: its window is destroyed, or it was gone
+// already, so that selecting its events failed (the error of the request
+// numbered `watch`), or the connection itself broke. `refused` when the
+// append numbered `append` failed: another client left a queue of another
+// type or format on the root, which takes no append until the manager drops it.
+wait_end wait_for_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result,
+                        xcb_window_t manager, unsigned int watch, unsigned int append) {
     for (;;) {
         xcb_ptr<xcb_generic_event_t> e(xcb_wait_for_event(c));
         if (!e)
-            return false;
+            return wait_end::gone;
         switch (e->response_type & 0x7f) {
-        case 0:
-            if (reinterpret_cast<const xcb_generic_error_t*>(e.get())->full_sequence == watch)
-                return false;
+        case 0: {
+            const unsigned int failed =
+                reinterpret_cast<const xcb_generic_error_t*>(e.get())->full_sequence;
+            if (failed == watch)
+                return wait_end::gone;
+            if (failed == append)
+                return wait_end::refused;
             break;
+        }
         case XCB_PROPERTY_NOTIFY: {
             auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
             if (p->window == window && p->atom == result && p->state == XCB_PROPERTY_NEW_VALUE)
-                return true;
+                return wait_end::answered;
             break;
         }
         case XCB_DESTROY_NOTIFY:
             if (reinterpret_cast<const xcb_destroy_notify_event_t*>(e.get())->window == manager)
-                return false;
+                return wait_end::gone;
             break;
         default:
             break;
         }
     }
+}
+
+// Whether the queue on the root takes our append: absent, or of type WINDOW
+// in format 8.
+bool queue_takes_appends(xcb_connection_t* c, xcb_window_t root, xcb_atom_t queue) {
+    xcb_ptr<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, queue, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    return !r || r->type == XCB_ATOM_NONE || (r->type == XCB_ATOM_WINDOW && r->format == 8);
+}
+
+// Waits until a queue that refused our append has gone (the manager drops
+// one of the wrong type or format when it reads it); false when the manager
+// went away meanwhile.
+bool wait_for_usable_queue(xcb_connection_t* c, xcb_window_t root, xcb_atom_t queue,
+                           xcb_window_t manager) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    // Asked after the selection, so that no change between goes unseen.
+    while (!queue_takes_appends(c, root, queue)) {
+        for (bool changed = false; !changed;) {
+            xcb_ptr<xcb_generic_event_t> e(xcb_wait_for_event(c));
+            if (!e)
+                return false;
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY) {
+                auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+                changed = p->window == root && p->atom == queue;
+            } else if (type == XCB_DESTROY_NOTIFY &&
+                       reinterpret_cast<const xcb_destroy_notify_event_t*>(e.get())->window ==
+                           manager) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -216,11 +260,22 @@ int run_remote_commands(client_display& display, bool interactive, const char* c
         unsigned int watch =
             xcb_change_window_attributes(c, manager, XCB_CW_EVENT_MASK, &mask).sequence;
         const std::uint32_t id = window;
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, screen.root, atoms->request, XCB_ATOM_WINDOW,
-                            8, 4, &id);
-        xcb_flush(c);
-
-        bool answered = wait_for_reply(c, window, atoms->result, manager, watch);
+        wait_end end = wait_end::refused;
+        // A refused append is made again once the queue takes it; a few
+        // times at most, as a client may keep breaking the queue.
+        for (int tries = 0; end == wait_end::refused && tries < 100; ++tries) {
+            if (tries > 0 && !wait_for_usable_queue(c, screen.root, atoms->request, manager)) {
+                end = wait_end::gone;
+                break;
+            }
+            const unsigned int append =
+                xcb_change_property(c, XCB_PROP_MODE_APPEND, screen.root, atoms->request,
+                                    XCB_ATOM_WINDOW, 8, 4, &id)
+                    .sequence;
+            xcb_flush(c);
+            end = wait_for_reply(c, window, atoms->result, manager, watch, append);
+        }
+        const bool answered = end == wait_end::answered;
         if (answered)
             print_reply(c, window, atoms->result);
         else

@@ -71,6 +71,9 @@ cmd_result show_gravity(int gravity) {
     return make_result(true, "%s", setting_gravity_name(gravity));
 }
 
+// No line of text needs more: a taller or wider glyph shows on no screen.
+constexpr int largest_font_pixels = 2048;
+
 cmd_result set_font(const command_args& args) {
     if (args.empty())
         return show_text(wm.set.font_name);
@@ -79,6 +82,18 @@ cmd_result set_font(const command_args& args) {
         wm.display ? open_text_font(wm.display, DefaultScreen(wm.display), name) : nullptr;
     if (!font)
         return make_result(false, "deffont: unknown font");
+    // A font of absurd size ("pixelsize=99999999") would have every glyph
+    // rendered at that size, which takes the manager minutes and gigabytes
+    // for each text it draws.
+    text_font* old = wm.font;
+    wm.font = font;
+    const bool too_large = font_ascent() + font_descent() > largest_font_pixels ||
+                           font_max_advance() > largest_font_pixels;
+    wm.font = old;
+    if (too_large) {
+        close_text_font(wm.display, font);
+        return make_result(false, "deffont: font too large");
+    }
     close_text_font(wm.display, wm.font);
     wm.font = font;
     for (int i = 0; i < wm.screens.size(); ++i)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -131,6 +132,9 @@ class fuzzer {
     // Waits for the reply, pressing Escape (now and then another key) while
     // none comes: the command may be reading keys.
     std::optional<remote_reply> answer(remote_request& r, milliseconds limit);
+    // Waits for `condition` on connection `d` up to `limit`, and longer while
+    // the manager holds the keyboard (it reads keys: one is pressed).
+    bool wait_pressing_keys(Display* d, const std::function<bool()>& condition, milliseconds limit);
     void press_some_key();
     std::optional<failure> stderr_faults();
     void note(const std::string& what);
@@ -533,6 +537,26 @@ std::optional<remote_reply> fuzzer::answer(remote_request& r, milliseconds limit
     }
 }
 
+bool fuzzer::wait_pressing_keys(Display* d, const std::function<bool()>& condition,
+                                milliseconds limit) {
+    auto deadline = steady::now() + limit;
+    const auto hard_deadline = deadline + 60s;
+    for (;;) {
+        if (wait_until(d, condition, 150ms))
+            return true;
+        if (!wm_->alive())
+            return false;
+        const bool reading_keys = keys::keyboard_grabbed_elsewhere(dpy_.get());
+        if (steady::now() >= deadline) {
+            if (!reading_keys || steady::now() >= hard_deadline)
+                return false;
+            deadline = steady::now() + 1s;
+        }
+        if (reading_keys)
+            press_some_key();
+    }
+}
+
 std::optional<failure> fuzzer::command_step(const std::string& line, bool interactive) {
     note(std::string("command") + (interactive ? " -i: " : ": ") + printable(line));
     remote_request r(dpy_.get(), root_, line, interactive);
@@ -554,8 +578,13 @@ std::optional<failure> fuzzer::client_step() {
     client* c = some_client();
     const long roll = gen_.between(0, 99);
     if (!c || roll < 15 || clients_.size() < 2) {
-        if (clients_.size() < 14)
-            new_client(gen_.chance(85));
+        // Clients come and go: the server takes so many connections, and
+        // the windows of each storm stay until their client goes.
+        if (clients_.size() >= 14) {
+            note("client " + std::to_string(clients_.front()->win) + " and its windows gone");
+            clients_.erase(clients_.begin());
+        }
+        new_client(gen_.chance(85));
         return std::nullopt;
     }
     Display* d = c->dpy.get();
@@ -717,7 +746,7 @@ std::optional<failure> fuzzer::remote_step() {
                 XFree(data);
             return t != None && (t != XA_WINDOW || f != 8);
         };
-        if (!wait_until(
+        if (!wait_pressing_keys(
                 d, [&] { return !broken(); }, 5s) &&
             wm_->alive())
             return failure{"broken queue", "a queue of the wrong type stayed on the root"};
@@ -741,8 +770,9 @@ std::optional<failure> fuzzer::remote_step() {
 }
 
 std::optional<failure> fuzzer::held_grab_step() {
-    client& locker = new_client(false);
-    Display* d = locker.dpy.get();
+    // A connection of its own that goes with the step.
+    display_ptr locker = server_->open();
+    Display* d = locker.get();
     const int status =
         XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XSync(d, False);
@@ -793,26 +823,33 @@ std::optional<failure> fuzzer::canary_step() {
     XFlush(d);
     const Atom wm_state = atom(d, "WM_STATE");
     std::optional<long> state;
-    const bool managed = wait_until(
-        d,
-        [&] {
-            if (c->dead)
-                return true;
-            auto p = read_property(d, c->win, wm_state, wm_state);
-            if (p && p->size() >= 4) {
-                long v = 0;
-                std::memcpy(&v, p->data(), std::min(sizeof v, p->size()));
-                state = v;
-            }
-            return state == NormalState || state == IconicState;
-        },
-        5s);
+    auto done = [&] {
+        if (c->dead)
+            return true;
+        auto p = read_property(d, c->win, wm_state, wm_state);
+        if (p && p->size() >= 4) {
+            long v = 0;
+            std::memcpy(&v, p->data(), std::min(sizeof v, p->size()));
+            state = v;
+        }
+        return state == NormalState || state == IconicState;
+    };
+    // The new window may run a hook that reads keys (switchwin, say): the
+    // manager then waits for one before it goes on.
+    // A loaded machine and the sanitizers can make a manager of hundreds of
+    // windows slow: a window managed late is noted, one never managed fails.
+    bool managed = wait_pressing_keys(d, done, 5s);
+    if (!managed && wm_->alive()) {
+        managed = wait_pressing_keys(d, done, 30s);
+        if (managed)
+            note(name + " managed only after more than 5 s");
+    }
     const bool killed = c->dead;
     if (!c->dead)
         XDestroyWindow(d, c->win);
     c.reset();
     if (!killed && !managed && wm_->alive())
-        return failure{"lost window", "a fresh window was not managed within 5 s"};
+        return failure{"lost window", "a fresh window was not managed within 35 s"};
 
     // The real client finds the manager through its selection.
     spawn_options s;
@@ -954,12 +991,20 @@ int fuzzer::run() {
         return steady::now() >= end || (opts_.steps >= 0 && step_ >= opts_.steps);
     };
     while (!out_of_time()) {
-        start_life();
         std::optional<failure> found;
+        try {
+            start_life();
+        } catch (const std::exception& e) {
+            found = failure{"start", e.what()};
+        }
         while (!found && !out_of_time()) {
-            found = step();
-            if (!found)
-                found = after_step();
+            try {
+                found = step();
+                if (!found)
+                    found = after_step();
+            } catch (const std::exception& e) {
+                found = failure{"harness", e.what()};
+            }
             if (step_ % 500 == 0)
                 std::cerr << "fuzz: " << step_ << " steps, "
                           << std::chrono::duration_cast<std::chrono::seconds>(steady::now() - start)
@@ -967,7 +1012,7 @@ int fuzzer::run() {
                           << " s, " << failures_ << " failures\n"
                           << std::flush;
         }
-        if (!found && wm_->alive())
+        if (!found && wm_ && wm_->alive())
             found = stop_manager();
         if (found)
             report(*found);

@@ -262,6 +262,16 @@ TEST_F(sourcing, a_line_without_end_is_not_run_and_the_lines_after_it_are) {
     EXPECT_EQ(remote("after"), screen);
 }
 
+TEST_F(sourcing, a_file_is_not_read_again_inside_itself) {
+    // Three lines that read the file again: without a check the work would
+    // triple at each of the sixteen levels the depth allows.
+    const auto file = wm().scratch() / "thrice";
+    const std::string again = "source " + file.string() + "\n";
+    write_file(file, again + again + again + "alias read_through sdump\n");
+    EXPECT_EQ(remote("source " + file.string()), no_text());
+    EXPECT_EQ(remote("read_through"), screen);
+}
+
 TEST_F(sourcing, a_file_that_sources_itself_ends) {
     // Each nesting holds a stack of calls and an open file: without a limit
     // the manager would run out of one or the other.

@@ -133,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(triggers, restarting,
 
 class lifecycle : public x_test {};
 
+TEST_F(lifecycle, sigterm_after_fontconfig_was_asked_ends_with_nothing_left_allocated) {
+    // A pattern, even one of a family fontconfig does not know, reads its
+    // configuration; the sanitizer build reports what an exit leaves of it.
+    EXPECT_EQ(remote("set font nosuchfamily-12"), fail("deffont: unknown font"));
+    wm().signal(SIGTERM);
+    expect_manager_exit();
+}
+
 TEST_F(lifecycle, a_restart_that_exec_would_refuse_is_not_begun) {
     // One environment string longer than exec takes: the re-executed manager
     // could not start, and the released one could not go on.

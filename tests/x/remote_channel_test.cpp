@@ -2,6 +2,7 @@
 // several clients at once, and requests that are vanished or malformed.
 #include "harness.h"
 
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <regex>
@@ -323,6 +324,36 @@ TEST_F(remote_channel, a_queue_of_the_wrong_format_goes_without_taking_the_next_
             dpy(), [&] { return !read_property(dpy(), root(), queue).has_value(); }, 5s));
         ASSERT_EQ(remote("sdump", false, 3s), ok("0 0 0 1024 768 1"));
     }
+}
+
+TEST_F(remote_channel, a_client_whose_append_a_broken_queue_refuses_appends_again) {
+    // Another client leaves a queue of the wrong type while the manager is
+    // stopped, so that the append of `paneward -c` fails for certain; once
+    // the manager runs again and drops that queue, the client appends anew.
+    const Atom queue = intern(dpy(), "PW_COMMAND_REQUEST");
+    wm().signal(SIGSTOP);
+    const std::string junk(8, 'j');
+    XChangeProperty(dpy(), root(), queue, XA_STRING, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(junk.data()), 2);
+    XSync(dpy(), False);
+    running_program sdump({paneward_binary(), "-d", server().name(), "-c", "sdump"});
+    // The client watches the manager's window (the owner of its selection)
+    // in the same flush as its append: once it does, the append has reached
+    // the server, which runs it before the stopped manager can act.
+    const Window owner = XGetSelectionOwner(dpy(), intern(dpy(), "PW_MANAGER_S0"));
+    const bool tried = wait_until(
+        dpy(),
+        [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(dpy(), owner, &a) &&
+                   (a.all_event_masks & StructureNotifyMask);
+        },
+        5s);
+    wm().signal(SIGCONT);
+    EXPECT_TRUE(tried) << "the client never watched the manager";
+    program_result r = sdump.finish(10s);
+    EXPECT_EQ(r.exit_code(), 0) << ::testing::PrintToString(r);
+    EXPECT_EQ(r.out, "0 0 0 1024 768 1\n");
 }
 
 TEST_F(remote_channel, the_manager_consumes_what_it_has_read) {

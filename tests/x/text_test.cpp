@@ -353,6 +353,18 @@ TEST_F(text_test, fonts_by_pattern_load_and_unknown_ones_keep_the_old_font) {
     EXPECT_EQ(b->height, 13);
 }
 
+TEST_F(text_test, a_font_of_absurd_size_is_refused_before_anything_is_drawn_with_it) {
+    // Each glyph would be rendered at that size, for minutes, on every text.
+    for (const std::string name :
+         {"\"DejaVu Sans Mono:pixelsize=32767\"", "xft:monospace:pixelsize=5000"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(remote("set font " + name), fail("deffont: font too large"));
+        EXPECT_EQ(remote("set font"), ok("9x15bold"));
+        EXPECT_EQ(remote("echo still drawn at once"), no_text());
+    }
+    EXPECT_EQ(remote("set font \"DejaVu Sans Mono:pixelsize=200\""), no_text());
+}
+
 // Xft with fontconfig's fallback: a larger, anti-aliased bar sized by the
 // font's own metrics, and CJK drawn from another font, a glyph a character.
 TEST_F(text_test, an_xft_font_sizes_the_bar_and_draws_cjk_by_fallback) {
