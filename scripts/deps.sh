@@ -39,6 +39,8 @@ packages=(
   xdotool
   rofi
   tint2
+  lemonbar          # a real dock for the reserved-space tests
+  feh               # a real fullscreen client
   gdb               # where a hung manager waits, in fuzzing reports
 )
 

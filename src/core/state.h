@@ -20,6 +20,15 @@ struct text_font;
 
 // The records the state holds by value; their behaviour lives with their subsystems.
 
+// Room kept free at the four edges of a screen, in pixels.
+struct edge_sizes {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const edge_sizes&, const edge_sizes&) = default;
+};
+
 // One X screen or Xinerama head, with the manager's own windows on it (screens/).
 struct screen_info {
     GC text_gc = nullptr;
@@ -45,6 +54,8 @@ struct screen_info {
     list_link frame_list;
     number_pool* frame_numbers = nullptr;
     int current_frame_number = 0;
+    // What the docks on this screen reserve at its edges (hints/struts).
+    edge_sizes reserved;
 
     screen_info() = default;
     screen_info(const screen_info&) = delete;
@@ -205,6 +216,10 @@ struct settings {
     int maxundos = 20;
     bool startup_message = true;
     bool warp = false;
+    // Border colours of the focused window and of the others; empty: unset,
+    // the borders keep the colour their clients gave them.
+    std::string focuscolor;
+    std::string unfocuscolor;
 };
 
 struct rudeness_flags {
@@ -236,6 +251,16 @@ struct event_stream {
     Window reported_focus = None;
     int reported_screen = -1;
     int reported_frame = -1; // on reported_screen
+};
+
+// A dock or desktop window: mapped where it asks, never managed (hints/struts).
+struct kept_window {
+    Window xid = None;
+    Window root = None;
+    bool dock = false;    // false: a desktop window, kept below everything
+    area box{0, 0, 0, 0}; // its outer rectangle, root coordinates
+    long strut[12] = {};  // left, right, top, bottom, then the start/end pairs
+    bool has_strut = false;
 };
 
 struct wm_state {
@@ -379,6 +404,17 @@ struct wm_state {
 
     // The event stream's subscribers (stream/).
     event_stream stream;
+
+    // Window types, reserved space, fullscreen and window states (hints/).
+    std::vector<kept_window> kept_windows; // docks and desktop windows, in map order
+    // The fullscreen windows, kept above the docks, in the order they went fullscreen.
+    std::vector<Window> kept_above;
+    // The window whose border shows the focus colour, or None, and the
+    // pixels of the two border colours by X screen (heads that come later
+    // share them).
+    Window focus_border_window = None;
+    std::vector<unsigned long> focus_border_pixels;
+    std::vector<unsigned long> unfocus_border_pixels;
 };
 
 extern wm_state wm;

@@ -15,6 +15,8 @@
 #include "groups/group.h"
 #include "hints/ewmh.h"
 #include "hints/focus_model.h"
+#include "hints/fullscreen.h"
+#include "hints/struts.h"
 #include "keys/key_path.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
@@ -159,6 +161,8 @@ void configure_requested(XConfigureRequestEvent& e) {
         XSync(d, False);
         if (w->state == NormalState)
             fit_window_to_frame(w);
+        else if (w->state == WithdrawnState && find_kept_window(w->xid))
+            refresh_kept_window(w->xid); // a dock that moves may reserve another head
     }
 }
 
@@ -166,6 +170,8 @@ void window_unmapped(XUnmapEvent& e) {
     // The copy reported to the root's substructure selection is ignored;
     // the manager's own unmaps of hidden windows come only that way.
     if (e.event != e.window && !e.send_event)
+        return;
+    if (drop_kept_window(e.window))
         return;
     managed_window* w = lookup_mapped_window(e.window);
     if (!w)
@@ -179,6 +185,7 @@ void window_unmapped(XUnmapEvent& e) {
 }
 
 void window_destroyed(XDestroyWindowEvent& e) {
+    drop_kept_window(e.window);
     managed_window* w = lookup_window_by_xid(e.window);
     if (!w) {
         stream_window_gone(e.window);
@@ -252,6 +259,11 @@ void property_changed(XPropertyEvent& e) {
         stream_read_requests(e.window);
     if (stream_property_changed(e))
         return;
+    if (e.atom == hint_atom(hint::net_wm_strut_partial) ||
+        e.atom == hint_atom(hint::net_wm_strut)) {
+        refresh_kept_window(e.window);
+        return;
+    }
     if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
         e.atom != hint_atom(hint::net_wm_name) && e.atom != XA_WM_HINTS &&
         e.atom != wm.wm_protocols)

@@ -16,6 +16,7 @@
 #include "core/xhelpers.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
+#include "hints/focus_border.h"
 #include "keys/keyboard.h"
 #include "language/hooks.h"
 #include "language/interpreter.h"
@@ -47,8 +48,10 @@ void make_frame_current(frame& f) {
         run_hook("switchframe");
     }
     frame* now = screen_frame_by_number(s, number);
-    if (now && now->window_number == -1)
+    if (now && now->window_number == -1) {
         set_window_focus(s.key_win);
+        show_focus_border(nullptr);
+    }
 }
 
 frame* next_frame(frame* f) {

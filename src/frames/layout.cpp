@@ -11,6 +11,8 @@
 #include "frames/focus.h"
 #include "frames/frame.h"
 #include "groups/group.h"
+#include "hints/focus_border.h"
+#include "hints/struts.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
@@ -34,18 +36,8 @@ void init_all_frames() {
         init_screen_frames(wm.screens[i]);
 }
 
-area frame_area(const screen_info& screen) {
-    const settings& set = wm.set;
-    area a;
-    a.x = set.padding_left;
-    a.y = set.padding_top;
-    a.width = screen.width - set.padding_left - set.padding_right;
-    a.height = screen.height - set.padding_top - set.padding_bottom;
-    return a;
-}
-
 void frame_fill_area(frame& f, const screen_info& screen) {
-    area a = frame_area(screen);
+    const area a = usable_area(screen);
     f.x = a.x;
     f.y = a.y;
     f.width = a.width;
@@ -141,6 +133,7 @@ void empty_frame(frame& f) {
         return;
     refresh_bar(*s);
     set_window_focus(s->key_win);
+    show_focus_border(nullptr);
 }
 
 // Whether a restored frame may show `win`. Layout text names windows by id,

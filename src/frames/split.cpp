@@ -15,6 +15,7 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "hints/struts.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
@@ -325,7 +326,7 @@ void resize_frame(frame& f, int amount, bool width) {
     const int size = width ? f.width : f.height;
     if (screen_frame_count(*s) < 2 || d == 0 || size + d <= 2 * wm.set.border)
         return;
-    const area a = frame_area(*s);
+    const area a = usable_area(*s);
     frame_side side;
     if (width) {
         if (right_edge(f) < a.right())

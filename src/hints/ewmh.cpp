@@ -17,7 +17,10 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "hints/fullscreen.h"
+#include "hints/struts.h"
 #include "hints/urgency.h"
+#include "hints/wm_state_hint.h"
 #include "screens/screen.h"
 #include "windows/commands.h"
 #include "windows/window.h"
@@ -125,7 +128,7 @@ void publish_desktops(const screen_info& s) {
     // the whole X screen.
     long box[4] = {0, 0, width, height};
     if (heads_of_root(root) == 1) {
-        const area a = frame_area(s);
+        const area a = usable_area(s);
         box[0] = s.x + a.x;
         box[1] = s.y + a.y;
         box[2] = a.width;
@@ -176,10 +179,12 @@ void publish_frame_extents(Window xid) {
 
 void publish_window_hints(managed_window& win, long desktop) {
     const long index[] = {desktop};
-    const long actions[] = {static_cast<long>(hint_atom(hint::net_wm_action_close))};
+    const long actions[] = {static_cast<long>(hint_atom(hint::net_wm_action_close)),
+                            static_cast<long>(hint_atom(hint::net_wm_action_fullscreen))};
     publish_longs(win.xid, hint_atom(hint::net_wm_desktop), XA_CARDINAL, index);
     publish_longs(win.xid, hint_atom(hint::net_wm_allowed_actions), XA_ATOM, actions);
     publish_frame_extents(win.xid);
+    publish_net_wm_state(win);
 }
 
 void publish_all_window_hints() {
@@ -256,9 +261,14 @@ void window_state_requested(const XClientMessageEvent& e) {
     managed_window* w = managed_target(e.window);
     if (!w)
         return;
-    const Atom attention = hint_atom(hint::net_wm_state_demands_attention);
-    if (static_cast<Atom>(e.data.l[1]) == attention || static_cast<Atom>(e.data.l[2]) == attention)
+    auto names = [&](hint state) {
+        const Atom a = hint_atom(state);
+        return static_cast<Atom>(e.data.l[1]) == a || static_cast<Atom>(e.data.l[2]) == a;
+    };
+    if (names(hint::net_wm_state_demands_attention))
         request_demands_attention(*w, e.data.l[0]);
+    if (names(hint::net_wm_state_fullscreen))
+        request_fullscreen(*w, e.data.l[0]);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/xprop.h"
 #include "frames/layout.h"
 #include "hints/ewmh.h"
+#include "hints/wm_state_hint.h"
 #include "language/hooks.h"
 #include "stream/stream.h"
 #include "windows/window.h"
@@ -54,6 +55,7 @@ void mark_urgent(managed_window& win, bool quiet) {
         return;
     win.urgent = true;
     stream_window_urgent(win, true);
+    write_net_wm_state(win);
     redraw_window_list(*win.screen);
     if (!quiet && !frame_showing_window(win))
         show_marked_format(0, 0, "Window %d (%s) wants attention", win.number,
@@ -76,6 +78,7 @@ void drop_urgency(managed_window& win) {
     if (!win.urgent)
         return;
     win.urgent = false;
+    write_net_wm_state(win);
     if (win.screen && win.state != WithdrawnState) {
         stream_window_urgent(win, false);
         redraw_window_list(*win.screen);

@@ -9,6 +9,7 @@
 #include "frames/commands.h"
 #include "groups/commands.h"
 #include "groups/group.h"
+#include "hints/fullscreen.h"
 #include "hints/urgency.h"
 #include "keys/keymaps.h"
 #include "language/general.h"
@@ -106,6 +107,7 @@ constexpr command_entry command_table[] = {
      .min_interactive = 1,
      .min_otherwise = 1,
      .specs = {{k::frame_ref, ""}}},
+    {.name = "fullscreen", .handler = cmd_fullscreen},
     {.name = "gdelete",
      .handler = cmd_gdelete,
      .arg_count = 1,

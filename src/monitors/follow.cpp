@@ -16,6 +16,7 @@
 #include "frames/scale.h"
 #include "frames/undo.h"
 #include "hints/ewmh.h"
+#include "hints/struts.h"
 #include "language/hooks.h"
 #include "monitors/match.h"
 #include "screens/screen.h"
@@ -48,7 +49,7 @@ std::string layout_key(const head_info& h) {
 // The frame area that scaling aims at; a head smaller than its padding
 // still gets a pixel.
 area frames_target(const screen_info& s) {
-    area a = frame_area(s);
+    area a = usable_area(s);
     a.width = std::max(a.width, 1);
     a.height = std::max(a.height, 1);
     return a;
@@ -71,7 +72,7 @@ std::string scaled_layout_text(const std::string& text, const area& from, const 
 void fit_screen_to(screen_info& s, const area& box) {
     if (area_of(s) == box)
         return;
-    const area before = frame_area(s);
+    const area before = usable_area(s);
     move_screen(s, box);
     const area after = frames_target(s);
     scale_frames(s.frame_list, before, after);
@@ -90,7 +91,7 @@ void keep_layout(screen_info& s) {
         wm.kept_layouts.erase(wm.kept_layouts.begin());
     // Text as fdump writes it (windows by X id), so that a window that has
     // gone meanwhile is simply not found again.
-    wm.kept_layouts.push_back(kept_layout{key, layout_to_text(s), frame_area(s)});
+    wm.kept_layouts.push_back(kept_layout{key, layout_to_text(s), usable_area(s)});
 }
 
 // A head that went: its layout kept, its windows hidden (still numbered and
@@ -205,6 +206,8 @@ void follow_heads(const std::vector<head_info>& now) {
 
     for (std::size_t j : fresh)
         furnish_screen(*order[j], now[j]);
+    // Docks reserve room on the heads they touch now.
+    update_reserved_space();
 
     if (!current_stays) {
         screen_info& first = wm.screens[0];

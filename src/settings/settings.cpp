@@ -12,6 +12,8 @@
 #include "core/state.h"
 #include "frames/frame.h"
 #include "frames/undo.h"
+#include "hints/focus_border.h"
+#include "hints/struts.h"
 #include "language/interpreter.h"
 #include "text/text.h"
 #include "windows/manage.h"
@@ -128,17 +130,25 @@ cmd_result set_padding(const command_args& args) {
 
     // Every frame of the current screen is placed first and changed only
     // when all of them keep a size, so a refusal leaves the layout whole.
+    // Frame edges lie on the margins in effect, where a dock may reserve
+    // more than the padding.
     screen_info* screen = wm.screens.size() > 0 ? &current_screen() : nullptr;
     if (screen) {
+        auto margins = [&](const paddings& p) {
+            const edge_sizes m = effective_margins(*screen, {p.left, p.top, p.right, p.bottom});
+            return paddings{m.left, m.top, m.right, m.bottom};
+        };
+        const paddings old_edges = margins(old_pad);
+        const paddings new_edges = margins(new_pad);
         for (frame& f : each<frame>(screen->frame_list)) {
             const wide_box b = repadded_frame(area{f.x, f.y, f.width, f.height}, screen->width,
-                                              screen->height, old_pad, new_pad);
+                                              screen->height, old_edges, new_edges);
             if (b.width < 1 || b.height < 1)
                 return make_result(false, "defpadding: invalid argument");
         }
         for (frame& f : each<frame>(screen->frame_list)) {
             const wide_box b = repadded_frame(area{f.x, f.y, f.width, f.height}, screen->width,
-                                              screen->height, old_pad, new_pad);
+                                              screen->height, old_edges, new_edges);
             f.x = static_cast<int>(b.x);
             f.y = static_cast<int>(b.y);
             f.width = static_cast<int>(b.width);
@@ -260,6 +270,37 @@ cmd_result set_bgcolor(const command_args& args) {
                             &screen_info::background_pixel, XSetWindowBackground);
 }
 
+// A border colour: allocated on every screen or on none, then shown on every
+// managed window at once.
+cmd_result set_border_color(const command_args& args, std::string& stored, const char* failure,
+                            std::vector<unsigned long>& by_x_screen) {
+    if (args.empty())
+        return show_text(stored);
+    const std::string& name = *args[0].text;
+    std::optional<std::vector<unsigned long>> pixels = allocate_on_every_screen(name);
+    if (!pixels)
+        return make_result(false, "%s", failure);
+    for (int i = 0; i < wm.screens.size(); ++i) {
+        const auto x = static_cast<std::size_t>(wm.screens[i].x_screen);
+        if (by_x_screen.size() <= x)
+            by_x_screen.resize(x + 1, 0);
+        by_x_screen[x] = (*pixels)[static_cast<std::size_t>(i)];
+    }
+    stored = name;
+    paint_every_border();
+    return make_result(true);
+}
+
+cmd_result set_focuscolor(const command_args& args) {
+    return set_border_color(args, wm.set.focuscolor, "focuscolor: unknown color",
+                            wm.focus_border_pixels);
+}
+
+cmd_result set_unfocuscolor(const command_args& args) {
+    return set_border_color(args, wm.set.unfocuscolor, "unfocuscolor: unknown color",
+                            wm.unfocus_border_pixels);
+}
+
 cmd_result set_barpadding(const command_args& args) {
     if (args.empty())
         return make_result(true, "%d %d", wm.set.barpadding[0], wm.set.barpadding[1]);
@@ -288,6 +329,9 @@ cmd_result set_winliststyle(const command_args& args) {
 using k = arg_kind;
 
 constexpr setting settings_table[] = {
+    // Listed after the others: the list runs from the last row to the first.
+    {.name = "unfocuscolor", .setter = set_unfocuscolor, .specs = {{k::word, ""}}},
+    {.name = "focuscolor", .setter = set_focuscolor, .specs = {{k::word, ""}}},
     {.name = "resizeunit", .number = &settings::resizeunit, .min = 0, .max = largest_pixel_value},
     {.name = "maxundos", .number = &settings::maxundos, .min = 0, .after_change = apply_maxundos},
     {.name = "wingravity", .number = &settings::wingravity, .specs = {{k::gravity_name, ""}}},

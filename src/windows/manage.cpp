@@ -22,8 +22,13 @@
 #include "frames/layout.h"
 #include "groups/group.h"
 #include "hints/ewmh.h"
+#include "hints/focus_border.h"
 #include "hints/focus_model.h"
+#include "hints/fullscreen.h"
+#include "hints/struts.h"
 #include "hints/urgency.h"
+#include "hints/window_types.h"
+#include "hints/wm_state_hint.h"
 #include "keys/keymaps.h"
 #include "stream/stream.h"
 #include "windows/title.h"
@@ -280,7 +285,7 @@ void take_transient_hint(managed_window& win, const std::optional<property_data>
         win.transient = 1;
         win.transient_owner = static_cast<Window>(static_cast<std::uint32_t>(item32(*p, 0)));
     } else {
-        win.transient = 0;
+        win.transient = win.typed_transient ? 1 : 0;
         win.transient_owner = None;
     }
 }
@@ -344,9 +349,16 @@ constexpr client_property map_properties[] = {
     {.request = [] { return wm_class_read; }, .take = take_wm_class},
     {.request = [] { return size_hints_read; }, .take = take_size_hints},
     {.request = [] { return transient_read; }, .take = take_transient_hint},
+    // After WM_TRANSIENT_FOR: a dialog-like type makes a transient window too.
+    {.request = window_type_request, .take = take_window_type},
     {.request = [] { return wm_hints_request; }, .take = take_wm_hints},
     {.request = wm_protocols_request, .take = take_wm_protocols},
-    {.request = initial_state_request, .take = take_initial_window_state},
+    {.request = initial_state_request,
+     .take =
+         [](managed_window& win, const std::optional<property_data>& p) {
+             take_initial_window_state(win, p);
+             win.fullscreen_wanted = lists_state(p, hint_atom(hint::net_wm_state_fullscreen));
+         }},
 };
 
 } // namespace
@@ -418,6 +430,10 @@ void write_wm_state(managed_window& win, int state) {
     long data[2] = {state, None};
     XChangeProperty(wm.display, win.xid, wm.wm_state_atom, wm.wm_state_atom, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(data), 2);
+    // A window that is no longer shown is no longer fullscreen.
+    if (state != NormalState)
+        drop_fullscreen(win);
+    write_net_wm_state(win);
 }
 
 // ---------------------------------------------------------------------------
@@ -460,8 +476,12 @@ void adopt_existing_windows(screen_info& screen) {
     }
 }
 
-void map_managed_window(managed_window& win) {
+bool map_managed_window(managed_window& win) {
+    // Reads the window type and the client's initial _NET_WM_STATE too,
+    // before the manager writes its own over it.
     refresh_client_info(win);
+    if (keep_out_of_frames(win))
+        return false;
     // Without a title of the user's, a visible name left by an earlier run
     // (before a restart) or by another manager no longer holds.
     if (!win.has_user_title && hint_atom(hint::net_wm_visible_name) != None)
@@ -476,6 +496,7 @@ void map_managed_window(managed_window& win) {
     // NormalState, and WM_STATE is written once, with the state it ends in.
     win.state = IconicState;
     window_hints_mapped(win);
+    paint_new_window_border(win);
     win.ever_managed = true;
     stream_window_managed(win);
     const bool show = win.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
@@ -487,7 +508,7 @@ void map_managed_window(managed_window& win) {
         else
             show_marked_format(0, 0, "New window %d (%s)", win.number, window_display_name(&win));
         apply_initial_urgency(win);
-        return;
+        return true;
     }
     // The hooks that activation runs may do anything, even let the record
     // go: it is looked up again afterwards.
@@ -497,14 +518,20 @@ void map_managed_window(managed_window& win) {
         if (w->state == IconicState)
             write_wm_state(*w, IconicState);
         apply_initial_urgency(*w);
+        if (w->fullscreen_wanted)
+            enter_fullscreen(*w);
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Fitting
 
 void fit_window_to_frame_unsynced(managed_window& win) {
-    if (frame* f = window_frame(win)) {
+    if (win.fullscreen && win.screen) {
+        // The whole head, whatever the padding and the docks keep free.
+        store_geometry(win, window_geometry{0, 0, win.screen->width, win.screen->height, 0});
+    } else if (frame* f = window_frame(win)) {
         const area box = frame_box_of(*f);
         window_geometry g =
             size_for_frame(win.transient, *win.hints, geometry_of(win), box, wm.set.border);
@@ -524,6 +551,10 @@ void force_refit_window(managed_window* w) {
     managed_window* win = window_or_current(w);
     if (!win)
         return;
+    if (win->fullscreen) {
+        fit_window_to_frame_unsynced(*win);
+        return;
+    }
     if (frame* f = window_frame(*win)) {
         const area box = frame_box_of(*f);
         window_geometry g =
@@ -561,7 +592,7 @@ void conceal_window(managed_window& win) {
 }
 
 void raise_managed_window(managed_window& win) {
-    XRaiseWindow(wm.display, win.xid);
+    raise_tiled_window(win);
     window_hints_raised(win);
 }
 

@@ -40,8 +40,10 @@ int read_wm_state(const managed_window& win);
 void write_wm_state(managed_window& win, int state);
 
 // A withdrawn record becomes a numbered, iconic one, and is shown when the
-// rudeness flags let new windows take the focus.
-void map_managed_window(managed_window& win);
+// rudeness flags let new windows take the focus. A window whose type keeps
+// it out of the frames (a dock, say) is mapped as it is and stays withdrawn:
+// false.
+bool map_managed_window(managed_window& win);
 
 // Sizes and places the window (none: the current window) in its frame.
 // Neither form waits for the server: the main loop synchronises once after

@@ -108,8 +108,8 @@ void reconcile_screen(screen_info& s) {
             if (viewable) {
                 map_managed_window(*u);
             } else if (read_wm_state(*u) == IconicState) {
-                map_managed_window(*u);
-                conceal_window(*u);
+                if (map_managed_window(*u))
+                    conceal_window(*u);
             }
         } else {
             if (name_is_unmanaged(child))

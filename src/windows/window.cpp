@@ -15,6 +15,7 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
+#include "hints/focus_border.h"
 #include "hints/focus_model.h"
 #include "hints/urgency.h"
 #include "language/hooks.h"
@@ -147,6 +148,7 @@ void focus_client(managed_window* win, managed_window* previous) {
     wm.current_screen_number = win->screen->head_number;
     give_input_focus(*win);
     acknowledge_urgency(*win);
+    show_focus_border(win);
 }
 
 void activate(managed_window* win, bool forced) {

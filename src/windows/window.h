@@ -20,6 +20,15 @@ struct xfree_deleter {
     }
 };
 
+// How a window's type has it shown (hints/window_types.h).
+enum class window_kind {
+    normal,         // NORMAL, an unknown type, or none: tiled as always
+    transient_like, // DIALOG, UTILITY, TOOLBAR, SPLASH: shown as a transient window
+    dock,           // never managed, above the tiled windows, may reserve space
+    desktop,        // never managed, below everything
+    unmanaged,      // menus, tooltips, notifications, drag icons: mapped, never focused
+};
+
 struct managed_window {
     screen_info* screen = nullptr;
     Window xid = None;
@@ -55,11 +64,20 @@ struct managed_window {
     bool urgent = false;
     bool urgency_hint = false;      // the bit as last read from WM_HINTS
     bool demands_attention = false; // the state as last asked for
-    bool ever_managed = false;      // subscribers of the event stream have heard of it
-    list_link link;                 // place in mapped_windows or unmapped_windows
-    list_link client_link;          // in wm.client_order while mapped
-    list_link stack_link;           // in wm.stacking_order while mapped
-    list_link urgent_link;          // in wm.urgent_windows while urgent
+    // A dialog-like window type: shown as a transient window is, even
+    // without WM_TRANSIENT_FOR.
+    bool typed_transient = false;
+    // What _NET_WM_WINDOW_TYPE makes of it (hints/window_types.h).
+    window_kind kind = window_kind::normal;
+    // Covering its whole head, borderless, above the docks (hints/fullscreen),
+    // and whether the client asked for that in the state it mapped with.
+    bool fullscreen = false;
+    bool fullscreen_wanted = false;
+    bool ever_managed = false; // subscribers of the event stream have heard of it
+    list_link link;            // place in mapped_windows or unmapped_windows
+    list_link client_link;     // in wm.client_order while mapped
+    list_link stack_link;      // in wm.stacking_order while mapped
+    list_link urgent_link;     // in wm.urgent_windows while urgent
 };
 
 struct frame;

@@ -51,7 +51,9 @@ TEST_F(set_command, set_alone_lists_every_setting_last_registered_first) {
                           "transgravity: c\n"
                           "wingravity: nw\n"
                           "maxundos: 20\n"
-                          "resizeunit: 10");
+                          "resizeunit: 10\n"
+                          "focuscolor: \n"
+                          "unfocuscolor: ");
     // Interactively too: `set` never prompts for what it was not given.
     auto r = run_command_line(true, "set");
     ASSERT_TRUE(r);
@@ -61,10 +63,11 @@ TEST_F(set_command, set_alone_lists_every_setting_last_registered_first) {
 
 TEST_F(set_command, candidates_and_lookup_follow_the_settings_list) {
     const std::vector<std::string> names = setting_candidates("");
-    ASSERT_EQ(names.size(), 19u);
+    ASSERT_EQ(names.size(), 21u);
     EXPECT_EQ(names.front(), "framesels");
     EXPECT_EQ(names[1], "winliststyle");
-    EXPECT_EQ(names.back(), "resizeunit");
+    EXPECT_EQ(names[18], "resizeunit");
+    EXPECT_EQ(names.back(), "unfocuscolor");
     for (const std::string& n : names) {
         const setting* s = find_setting(n);
         ASSERT_NE(s, nullptr) << n;

@@ -97,6 +97,25 @@ TEST_F(desktop_hints, identity_names_the_manager_and_lists_exactly_what_it_honou
         "_NET_REQUEST_FRAME_EXTENTS",
         "_NET_WM_STATE",
         "_NET_WM_STATE_DEMANDS_ATTENTION",
+        "_NET_WM_STATE_FULLSCREEN",
+        "_NET_WM_STATE_HIDDEN",
+        "_NET_WM_STRUT",
+        "_NET_WM_STRUT_PARTIAL",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DESKTOP",
+        "_NET_WM_WINDOW_TYPE_DOCK",
+        "_NET_WM_WINDOW_TYPE_TOOLBAR",
+        "_NET_WM_WINDOW_TYPE_MENU",
+        "_NET_WM_WINDOW_TYPE_UTILITY",
+        "_NET_WM_WINDOW_TYPE_SPLASH",
+        "_NET_WM_WINDOW_TYPE_DIALOG",
+        "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+        "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+        "_NET_WM_WINDOW_TYPE_TOOLTIP",
+        "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+        "_NET_WM_WINDOW_TYPE_COMBO",
+        "_NET_WM_WINDOW_TYPE_DND",
+        "_NET_WM_WINDOW_TYPE_NORMAL",
     };
     EXPECT_EQ(supported, expected);
 }
@@ -203,14 +222,19 @@ TEST_F(desktop_hints, a_map_or_a_focus_change_writes_only_what_it_changed) {
         return written;
     };
     using counts = std::map<std::string, int>;
+    // _NET_WM_STATE twice: once on each of the two windows, the one hidden
+    // (HIDDEN) and the one shown (no state).
     EXPECT_EQ(writes([&] { ASSERT_EQ(command("other"), no_text()); }),
-              (counts{{"root _NET_ACTIVE_WINDOW", 1}, {"root _NET_CLIENT_LIST_STACKING", 1}}));
+              (counts{{"root _NET_ACTIVE_WINDOW", 1},
+                      {"root _NET_CLIENT_LIST_STACKING", 1},
+                      {"client _NET_WM_STATE", 2}}));
     EXPECT_EQ(writes([&] { add("c"); }), (counts{{"root _NET_ACTIVE_WINDOW", 1},
                                                  {"root _NET_CLIENT_LIST", 1},
                                                  {"root _NET_CLIENT_LIST_STACKING", 1},
                                                  {"client _NET_WM_DESKTOP", 1},
                                                  {"client _NET_WM_ALLOWED_ACTIONS", 1},
-                                                 {"client _NET_FRAME_EXTENTS", 1}}));
+                                                 {"client _NET_FRAME_EXTENTS", 1},
+                                                 {"client _NET_WM_STATE", 2}}));
     EXPECT_EQ(writes([&] { ASSERT_EQ(command("echo nothing"), no_text()); }), counts{});
 }
 
@@ -437,7 +461,7 @@ TEST_F(desktop_hints, frame_extents_follow_the_border_from_before_mapping_on) {
     early.map();
     ASSERT_TRUE(wait_focused(dpy(), early.id()));
     EXPECT_TRUE(wait_longs(dpy(), early.id(), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM,
-                           longs{atom("_NET_WM_ACTION_CLOSE")}));
+                           longs{atom("_NET_WM_ACTION_CLOSE"), atom("_NET_WM_ACTION_FULLSCREEN")}));
     const Window other = add("other").id();
     ASSERT_EQ(command("set border 4"), no_text());
     for (Window w : {early.id(), other})

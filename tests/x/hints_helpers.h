@@ -1,5 +1,6 @@
 // Reading the desktop hints from a test, and sending the requests that
-// pagers and applications send.
+// pagers and applications send; window types, struts and window states as
+// clients write them.
 #pragma once
 
 // gtest first: the X headers define None and Bool as macros.
@@ -8,12 +9,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "windows_helpers.h"
 
 namespace hints_helpers {
 
@@ -129,6 +134,129 @@ inline std::optional<long> wm_hints_flags(Display* dpy, Window w) {
     if (!v || v->empty())
         return std::nullopt;
     return v->front();
+}
+
+inline std::vector<long> atoms_named(Display* d, const std::vector<std::string>& names) {
+    std::vector<long> atoms;
+    for (const std::string& n : names)
+        atoms.push_back(static_cast<long>(XInternAtom(d, n.c_str(), False)));
+    return atoms;
+}
+
+// _NET_WM_WINDOW_TYPE with these types, "_NET_WM_WINDOW_TYPE_" left out of each name.
+inline void set_window_type(Display* d, Window w, const std::vector<std::string>& types) {
+    std::vector<std::string> names;
+    for (const std::string& t : types)
+        names.push_back("_NET_WM_WINDOW_TYPE_" + t);
+    windows_helpers::set_raw_property(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                                      32, atoms_named(d, names));
+}
+
+// left, right, top, bottom, then left_start_y ... bottom_end_x.
+inline void set_strut_partial(Display* d, Window w, const std::vector<long>& twelve) {
+    windows_helpers::set_raw_property(d, w, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False),
+                                      XA_CARDINAL, 32, twelve);
+}
+
+inline void set_strut(Display* d, Window w, const std::vector<long>& four) {
+    windows_helpers::set_raw_property(d, w, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                                      four);
+}
+
+// The names in the window's _NET_WM_STATE ("_NET_WM_STATE_" left out), in
+// order; nullopt when the property does not exist.
+inline std::optional<std::vector<std::string>> net_wm_state(Display* d, Window w) {
+    auto bytes = harness::read_property(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM);
+    if (!bytes)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4) {
+        std::uint32_t atom = 0;
+        std::memcpy(&atom, bytes->data() + i, 4);
+        char* name = XGetAtomName(d, atom);
+        std::string text = name ? name : "?";
+        if (name)
+            XFree(name);
+        const std::string prefix = "_NET_WM_STATE_";
+        names.push_back(text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text);
+    }
+    return names;
+}
+
+inline std::string describe(const std::optional<std::vector<std::string>>& states) {
+    if (!states)
+        return "absent";
+    std::string text = "[";
+    for (const std::string& s : *states)
+        text += (text.size() > 1 ? " " : "") + s;
+    return text + "]";
+}
+
+inline ::testing::AssertionResult
+wait_net_wm_state(Display* d, Window w, const std::optional<std::vector<std::string>>& want,
+                  std::chrono::milliseconds timeout = 5s) {
+    std::optional<std::vector<std::string>> seen;
+    if (harness::wait_until(
+            d,
+            [&] {
+                seen = net_wm_state(d, w);
+                return seen == want;
+            },
+            timeout))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "_NET_WM_STATE is " << describe(seen) << ", not " << describe(want);
+}
+
+// A _NET_WM_STATE request as a client sends it to the root.
+inline void send_net_wm_state(Display* d, Window root, Window w, long action,
+                              const std::string& first, const std::string& second = "",
+                              int format = 32) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = format;
+    e.xclient.data.l[0] = action;
+    e.xclient.data.l[1] =
+        first.empty() ? 0 : static_cast<long>(XInternAtom(d, first.c_str(), False));
+    e.xclient.data.l[2] =
+        second.empty() ? 0 : static_cast<long>(XInternAtom(d, second.c_str(), False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+// The root's children bottom to top.
+inline std::vector<Window> stacking_order(Display* d, Window root) {
+    Window r = None, parent = None;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> order;
+    if (XQueryTree(d, root, &r, &parent, &children, &n)) {
+        order.assign(children, children + n);
+        if (children)
+            XFree(children);
+    }
+    return order;
+}
+
+// Whether `upper` is stacked above `lower` (both children of `root`).
+inline bool stacked_above(Display* d, Window root, Window upper, Window lower) {
+    const std::vector<Window> order = stacking_order(d, root);
+    auto u = std::find(order.begin(), order.end(), upper);
+    auto l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
+}
+
+// The colour on screen at a point of the root, as 0xRRGGBB (24-bit TrueColor).
+inline unsigned long pixel_at(Display* d, Window root, int x, int y) {
+    XImage* image = XGetImage(d, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0UL;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return p;
 }
 
 } // namespace hints_helpers

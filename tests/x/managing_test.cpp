@@ -1,6 +1,7 @@
 // Managing client windows: fitting them into the frame under their size
 // hints, adopting the windows found at start-up, surviving hostile
 // properties, and a real xterm from start to close.
+#include "hints_helpers.h"
 #include "windows_helpers.h"
 
 #include <signal.h>
@@ -163,6 +164,37 @@ TEST_F(adoption, takes_viewable_and_iconic_windows_and_records_the_rest) {
     EXPECT_TRUE(wait_viewable(dpy(), bad_state.id()));
     EXPECT_EQ(window_list("%n%t"), "0shown\n1iconic\n2withdrawn\n3bad_state");
     EXPECT_TRUE(wait_geometry(dpy(), bad_state.id(), {0, 0, 1022, 766, 1}));
+}
+
+// Docks, notifications and fullscreen windows already up keep their kind.
+TEST_F(adoption, keeps_docks_out_of_the_frames_and_fullscreen_windows_fullscreen) {
+    using namespace hints_helpers;
+    window_options o = named("dock");
+    o.width = 1024;
+    o.height = 24;
+    test_window dock(dpy(), o);
+    set_window_type(dpy(), dock.id(), {"DOCK"});
+    set_strut_partial(dpy(), dock.id(), {0, 0, 24, 0, 0, 0, 0, 0, 0, 1023, 0, 0});
+    test_window note(dpy(), named("note"));
+    set_window_type(dpy(), note.id(), {"NOTIFICATION"});
+    test_window plain(dpy(), named("plain"));
+    test_window fs(dpy(), named("fs"));
+    set_raw_property(dpy(), fs.id(), XInternAtom(dpy(), "_NET_WM_STATE", False), XA_ATOM, 32,
+                     atoms_named(dpy(), {"_NET_WM_STATE_FULLSCREEN"}));
+    for (test_window* w : {&dock, &note, &plain, &fs}) {
+        w->map();
+        ASSERT_TRUE(wait_viewable(dpy(), w->id()));
+    }
+
+    start_manager();
+    EXPECT_EQ(window_list("%n%t"), "0plain\n1fs");
+    EXPECT_TRUE(wait_geometry(dpy(), fs.id(), {0, 0, 1024, 768, 0}));
+    EXPECT_TRUE(wait_net_wm_state(dpy(), fs.id(), std::vector<std::string>{"FULLSCREEN"}));
+    EXPECT_TRUE(is_viewable(dpy(), dock.id()));
+    EXPECT_TRUE(is_viewable(dpy(), note.id()));
+    auto reply = remote_command(dpy(), DefaultRootWindow(dpy()), "other");
+    EXPECT_TRUE(wait_geometry(dpy(), plain.id(), {0, 24, 1022, 742, 1}));
+    EXPECT_TRUE(wait_net_wm_state(dpy(), fs.id(), std::vector<std::string>{"HIDDEN"}));
 }
 
 class adoption_on_heads : public adoption {

@@ -1,0 +1,73 @@
+// Fullscreen: a shown window covering its whole head, borderless, above the docks, with the focus.
+#include "hints/fullscreen.h"
+
+#include <algorithm>
+
+#include "core/state.h"
+#include "frames/layout.h"
+#include "hints/struts.h"
+#include "hints/wm_state_hint.h"
+#include "windows/manage.h"
+#include "windows/window.h"
+
+namespace {
+
+enum : long { state_remove = 0, state_add = 1, state_toggle = 2 };
+
+void forget_kept_above(Window xid) {
+    std::erase(wm.kept_above, xid);
+}
+
+} // namespace
+
+void enter_fullscreen(managed_window& win) {
+    if (win.fullscreen || win.state != NormalState || !frame_showing_window(win))
+        return;
+    win.fullscreen = true;
+    forget_kept_above(win.xid);
+    wm.kept_above.push_back(win.xid);
+    fit_window_to_frame(&win);
+    raise_managed_window(win);
+    write_net_wm_state(win);
+    if (focused_window() != &win)
+        bring_window_forward(win);
+}
+
+void leave_fullscreen(managed_window& win) {
+    if (!win.fullscreen)
+        return;
+    drop_fullscreen(win);
+    fit_window_to_frame(&win);
+    raise_managed_window(win);
+}
+
+void drop_fullscreen(managed_window& win) {
+    if (!win.fullscreen)
+        return;
+    win.fullscreen = false;
+    forget_kept_above(win.xid);
+    write_net_wm_state(win);
+}
+
+void request_fullscreen(managed_window& win, long action) {
+    if (action != state_remove && action != state_add && action != state_toggle)
+        return;
+    if (win.state != NormalState)
+        return;
+    const bool on = action == state_toggle ? !win.fullscreen : action == state_add;
+    if (on)
+        enter_fullscreen(win);
+    else
+        leave_fullscreen(win);
+}
+
+cmd_result cmd_fullscreen(bool, const command_args&) {
+    managed_window* w = focused_window();
+    if (!w)
+        return make_result(false);
+    if (w->fullscreen)
+        leave_fullscreen(*w);
+    else
+        enter_fullscreen(*w);
+    return make_result(true);
+}
