@@ -261,13 +261,13 @@ void window_state_requested(const XClientMessageEvent& e) {
     managed_window* w = managed_target(e.window);
     if (!w)
         return;
-    auto names = [&](hint state) {
+    auto asks_for = [&](hint state) {
         const Atom a = hint_atom(state);
         return static_cast<Atom>(e.data.l[1]) == a || static_cast<Atom>(e.data.l[2]) == a;
     };
-    if (names(hint::net_wm_state_demands_attention))
+    if (asks_for(hint::net_wm_state_demands_attention))
         request_demands_attention(*w, e.data.l[0]);
-    if (names(hint::net_wm_state_fullscreen))
+    if (asks_for(hint::net_wm_state_fullscreen))
         request_fullscreen(*w, e.data.l[0]);
 }
 
