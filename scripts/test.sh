@@ -81,6 +81,8 @@ if ((run_asan)); then
   # on). Set ASAN_OPTIONS yourself to change that (detect_leaks=0).
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  # A library's own leaks (tests/lsan.supp says which, and why) are not ours.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo_root/tests/lsan.supp:print_suppressions=0}
   build_and_test asan build-asan -DPANEWARD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 fi
 

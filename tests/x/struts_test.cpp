@@ -174,4 +174,39 @@ TEST_F(window_test, the_work_area_follows_padding_and_struts) {
     EXPECT_TRUE(wait_longs(dpy(), root(), "_NET_WORKAREA", XA_CARDINAL, longs{10, 0, 790, 600}));
 }
 
+// A screen that changes size (RandR) keeps a top bar's room.
+class struts_on_a_resized_screen : public window_test {
+  protected:
+    server_options server_setup() const override {
+        server_options o;
+        o.screens = {screen_size{1024, 768, 24}};
+        o.resizeable = true;
+        return o;
+    }
+};
+
+TEST_F(struts_on_a_resized_screen, the_bar_keeps_its_room_at_each_size) {
+    window_options o;
+    o.name = "w";
+    test_window w(dpy(), o);
+    w.map();
+    ASSERT_TRUE(wait_focused(dpy(), w.id()));
+    o.name = "bar";
+    o.width = 1024;
+    o.height = 24;
+    test_window bar(dpy(), o);
+    set_window_type(dpy(), bar.id(), {"DOCK"});
+    set_strut_partial(dpy(), bar.id(), {0, 0, 24, 0, 0, 0, 0, 0, 0, 1023, 0, 0});
+    bar.map();
+    EXPECT_TRUE(wait_geometry(dpy(), w.id(), {0, 24, 1022, 742, 1}));
+    for (const char* size : {"800x600", "1024x768"}) {
+        program_result r = run_program({"xrandr", "-s", size}, 10s, {{"DISPLAY", server().name()}});
+        ASSERT_EQ(r.exit_code(), 0) << r.err;
+        const bool small = std::string(size) == "800x600";
+        EXPECT_TRUE(wait_geometry(
+            dpy(), w.id(), small ? geometry{0, 24, 798, 574, 1} : geometry{0, 24, 1022, 742, 1}))
+            << size;
+    }
+}
+
 } // namespace
