@@ -219,9 +219,6 @@ TEST_F(desktop_hints, a_map_or_a_focus_change_writes_only_what_it_changed) {
 
 TEST_F(desktop_hints, groups_are_the_desktops_in_the_order_groups_lists_them) {
     auto names = [&] { return read_utf8(dpy(), root(), "_NET_DESKTOP_NAMES"); };
-    auto desktop_of = [&](Window w) {
-        return read_longs(dpy(), w, "_NET_WM_DESKTOP", XA_CARDINAL);
-    };
     EXPECT_TRUE(root_is("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, longs{1}));
     EXPECT_EQ(names(), std::string("default\0", 8));
     EXPECT_TRUE(root_is("_NET_CURRENT_DESKTOP", XA_CARDINAL, longs{0}));
@@ -229,7 +226,9 @@ TEST_F(desktop_hints, groups_are_the_desktops_in_the_order_groups_lists_them) {
     EXPECT_TRUE(root_is("_NET_DESKTOP_GEOMETRY", XA_CARDINAL, longs{800, 600}));
     EXPECT_TRUE(root_is("_NET_WORKAREA", XA_CARDINAL, longs{0, 0, 800, 600}));
     const Window w = add("w").id();
-    EXPECT_EQ(desktop_of(w), longs{0});
+    // The hints are written once the event that showed the window is
+    // handled, which can be after the client has seen its focus.
+    EXPECT_TRUE(wait_longs(dpy(), w, "_NET_WM_DESKTOP", XA_CARDINAL, longs{0}));
 
     // The usable area: the screen less padding (left, top, right, bottom).
     ASSERT_EQ(command("set padding 10 20 30 40"), no_text());
