@@ -7,6 +7,7 @@
 #include "frames/layout.h"
 #include "hints/struts.h"
 #include "hints/wm_state_hint.h"
+#include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/window.h"
 
@@ -29,6 +30,7 @@ void enter_fullscreen(managed_window& win) {
     fit_window_to_frame(&win);
     raise_managed_window(win);
     write_net_wm_state(win);
+    stream_window_fullscreen(win, true);
     if (focused_window() != &win)
         bring_window_forward(win);
 }
@@ -47,6 +49,7 @@ void drop_fullscreen(managed_window& win) {
     win.fullscreen = false;
     forget_kept_above(win.xid);
     write_net_wm_state(win);
+    stream_window_fullscreen(win, false);
 }
 
 void request_fullscreen(managed_window& win, long action) {

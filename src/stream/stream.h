@@ -80,8 +80,7 @@ inline void stream_window_urgent(const managed_window& win, bool urgent) {
     if (stream_has_subscribers())
         stream_detail::window_urgent(win, urgent);
 }
-// The window went fullscreen or came back; nothing calls it yet: the code
-// that makes a window fullscreen calls it when it does.
+// The window went fullscreen or came back (hints/fullscreen).
 inline void stream_window_fullscreen(const managed_window& win, bool fullscreen) {
     if (stream_has_subscribers())
         stream_detail::window_fullscreen(win, fullscreen);

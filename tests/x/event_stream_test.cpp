@@ -199,6 +199,22 @@ TEST_F(stream_test, urgency_is_told_as_it_comes_and_goes_and_in_the_snapshot) {
                   "window_focused\t" + id, "window_urgent\t" + id + "\t0", "message\t--"}));
 }
 
+TEST_F(stream_test, fullscreen_is_told_when_it_starts_and_ends) {
+    test_window a(dpy(), named("a"));
+    a.map();
+    ASSERT_TRUE(wait_focused(dpy(), a.id()));
+    event_client c(server().name());
+    c.lines_until("ready");
+    const std::string id = std::to_string(a.id());
+
+    EXPECT_EQ(command("fullscreen"), no_text());
+    EXPECT_EQ(command("fullscreen"), no_text());
+    EXPECT_EQ(command("echo --"), no_text());
+    EXPECT_EQ(c.lines_until("message\t--"),
+              (std::vector<std::string>{"window_fullscreen\t" + id + "\t1",
+                                        "window_fullscreen\t" + id + "\t0", "message\t--"}));
+}
+
 TEST_F(stream_test, a_subscriber_that_stops_reading_is_dropped_with_overflow) {
     event_client stuck(server().name());
     event_client live(server().name());
