@@ -251,30 +251,10 @@ void client_names_changed(managed_window& w) {
     redraw_window_list(*w.screen);
 }
 
-void property_changed(XPropertyEvent& e) {
-    // Remote requests come first: they arrive on a root, never on a client.
-    if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
-        run_remote_requests(e.window);
-    if (e.atom == wm.stream.request && e.state == PropertyNewValue && is_root_window(e.window))
-        stream_read_requests(e.window);
-    if (stream_property_changed(e))
-        return;
-    if (e.atom == hint_atom(hint::net_wm_strut_partial) ||
-        e.atom == hint_atom(hint::net_wm_strut)) {
-        refresh_kept_window(e.window);
-        return;
-    }
-    if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
-        e.atom != hint_atom(hint::net_wm_name) && e.atom != XA_WM_HINTS &&
-        e.atom != wm.wm_protocols)
-        return;
-    managed_window* w = lookup_window_by_xid(e.window);
-    if (!w)
-        return;
+// A property of a managed window that the manager reads has changed.
+void client_property_changed(const XPropertyEvent& e, managed_window* w) {
     if (e.atom == XA_WM_HINTS) {
-        // Urgency runs a hook, which may do anything.
         read_wm_hints(*w);
-        refresh_desktop_hints();
         return;
     }
     if (e.atom == wm.wm_protocols) {
@@ -298,6 +278,36 @@ void property_changed(XPropertyEvent& e) {
         client_names_changed(*w);
         break;
     }
+}
+
+void property_changed(XPropertyEvent& e) {
+    // Remote requests come first: they arrive on a root, never on a client.
+    // They bring the desktop hints up to date before each answer.
+    if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
+        run_remote_requests(e.window);
+    if (e.atom == wm.stream.request && e.state == PropertyNewValue && is_root_window(e.window))
+        stream_read_requests(e.window);
+    if (stream_property_changed(e))
+        return;
+    if (e.atom == hint_atom(hint::net_wm_strut_partial) ||
+        e.atom == hint_atom(hint::net_wm_strut)) {
+        refresh_kept_window(e.window);
+        // The space docks reserve is part of the work area.
+        refresh_desktop_hints();
+        return;
+    }
+    // The manager's own writes come back here too, and stop at this test.
+    if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
+        e.atom != hint_atom(hint::net_wm_name) && e.atom != XA_WM_HINTS &&
+        e.atom != wm.wm_protocols)
+        return;
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (!w)
+        return;
+    client_property_changed(e, w);
+    // What the client changed may change the hints (urgency runs a hook,
+    // which may do anything).
+    refresh_desktop_hints();
 }
 
 void colormap_changed(XColormapEvent& e) {
