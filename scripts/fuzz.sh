@@ -47,6 +47,7 @@ cmake --build "$build_dir" --target paneward paneward_fuzz
 
 unset DISPLAY XAUTHORITY
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo_root/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 : > "$report"
 echo "==> fuzzing for $minutes minutes, seed $seed; failures also go to $report"

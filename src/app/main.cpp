@@ -345,6 +345,7 @@ void drain_wake_pipe() {
         if (!ready && wm.screen_change_pending) {
             // The burst of notifications is over: one re-read for all of it.
             follow_screen_changes();
+            refresh_desktop_hints();
             continue;
         }
         if (!ready) {
@@ -361,12 +362,15 @@ void drain_wake_pipe() {
         if (ready) {
             XEvent event;
             XNextEvent(wm.display, &event);
-            dispatch_event(event);
-            refresh_desktop_hints();
+            const bool hints_may_change = dispatch_event(event);
             stream_flush();
             // Most events change nothing on the server; only a handler that
             // sent requests needs the round trip that waits for them.
             sync_with_server();
+            // The hints need no answer: they go out with the next flush,
+            // and a handler that waited for the server costs no second wait.
+            if (hints_may_change)
+                refresh_desktop_hints();
         }
     }
 }

@@ -27,6 +27,17 @@ bool publish_property(Window window, Atom property, Atom type, int format, const
         return false;
     if (it == written.end())
         it = written.insert(written.end(), published_property{property, None, 0, {}});
+    // A list that only grew at its end (a window mapped on top of the rest)
+    // costs the server only the new items, however long the list.
+    if (it->type == type && it->format == format && !it->bytes.empty() &&
+        value.size() > it->bytes.size() && value.starts_with(it->bytes)) {
+        const std::size_t old_size = it->bytes.size();
+        it->bytes.assign(value);
+        XChangeProperty(wm.display, window, property, type, format, PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(it->bytes.data() + old_size),
+                        static_cast<int>((value.size() - old_size) / unit_size(format)));
+        return true;
+    }
     it->type = type;
     it->format = format;
     it->bytes.assign(value);

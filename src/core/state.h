@@ -173,6 +173,12 @@ struct published_property {
     std::string bytes; // format 32 items as longs, as XChangeProperty takes them
 };
 
+// A managed window in the client lists of the desktop hints.
+struct client_entry {
+    Window root = None;
+    Window xid = None;
+};
+
 // What the desktop hints must bring up to date at the next refresh
 // (hints/ewmh.h); everything else there is cheap enough to compare each time.
 enum hint_change : unsigned {
@@ -328,10 +334,12 @@ struct wm_state {
     int focus_counter = 1;
     std::vector<std::string> unmanaged_names;
     std::unordered_map<Window, managed_window*> windows_by_xid; // both lists, by xid
-    // Managed windows in the order they were mapped, and bottom to top as
-    // the manager stacked them (managed_window::client_link, ::stack_link).
-    list_link client_order;
-    list_link stacking_order;
+    // Managed windows, with their roots, in the order they were mapped and
+    // bottom to top as the manager stacked them (hints/ewmh.h). Arrays, not
+    // rings: the lists are read whole at each map, and a thousand records
+    // scattered in memory are slow to walk.
+    std::vector<client_entry> client_order;
+    std::vector<client_entry> stacking_order;
     // The most recently urgent window first (managed_window::urgent_link).
     list_link urgent_windows;
 
@@ -340,13 +348,11 @@ struct wm_state {
     // it carries none).
     std::vector<Atom> hint_atoms;
     unsigned hint_changes = ~0u;
-    std::vector<managed_window*> hint_stale_windows; // joined or changed a group
+    // Windows that joined a group since the last refresh, with that group.
+    std::vector<std::pair<managed_window*, window_group*>> hint_stale_windows;
     bool hints_published = false;
-    int hint_border = -1; // the border the frame extents were last written for
-    // The focused window as last published: the number its frame held, on which root.
-    int hint_active_number = -2;
-    Window hint_active_root = None;
-    Window hint_active_xid = None;
+    int hint_border = -1;          // the border the frame extents were last written for
+    Window hint_active_xid = None; // the active window as last found
     Time event_time = CurrentTime;
     // Every property the manager owns on a root or a client, by window.
     std::unordered_map<Window, std::vector<published_property>> published;
@@ -433,8 +439,10 @@ screen_info* screen_of_event_root(Window root);
 inline void note_hint_change(unsigned what) {
     wm.hint_changes |= what;
 }
-inline void note_window_hint_change(managed_window& win) {
-    wm.hint_stale_windows.push_back(&win);
+// The window's hints are due again; `group` is the group it has just joined,
+// when that is what changed (null: its desktop stays).
+inline void note_window_hint_change(managed_window& win, window_group* group = nullptr) {
+    wm.hint_stale_windows.emplace_back(&win, group);
 }
 
 // The settings every run starts with.

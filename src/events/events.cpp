@@ -251,26 +251,8 @@ void client_names_changed(managed_window& w) {
     redraw_window_list(*w.screen);
 }
 
-void property_changed(XPropertyEvent& e) {
-    // Remote requests come first: they arrive on a root, never on a client.
-    if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
-        run_remote_requests(e.window);
-    if (e.atom == wm.stream.request && e.state == PropertyNewValue && is_root_window(e.window))
-        stream_read_requests(e.window);
-    if (stream_property_changed(e))
-        return;
-    if (e.atom == hint_atom(hint::net_wm_strut_partial) ||
-        e.atom == hint_atom(hint::net_wm_strut)) {
-        refresh_kept_window(e.window);
-        return;
-    }
-    if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
-        e.atom != hint_atom(hint::net_wm_name) && e.atom != XA_WM_HINTS &&
-        e.atom != wm.wm_protocols)
-        return;
-    managed_window* w = lookup_window_by_xid(e.window);
-    if (!w)
-        return;
+// A property of a managed window that the manager reads has changed.
+void client_property_changed(const XPropertyEvent& e, managed_window* w) {
     if (e.atom == XA_WM_HINTS) {
         read_wm_hints(*w);
         return;
@@ -296,6 +278,36 @@ void property_changed(XPropertyEvent& e) {
         client_names_changed(*w);
         break;
     }
+}
+
+void property_changed(XPropertyEvent& e) {
+    // Remote requests come first: they arrive on a root, never on a client.
+    // They bring the desktop hints up to date before each answer.
+    if (e.atom == wm.pw_command_request && e.state == PropertyNewValue && is_root_window(e.window))
+        run_remote_requests(e.window);
+    if (e.atom == wm.stream.request && e.state == PropertyNewValue && is_root_window(e.window))
+        stream_read_requests(e.window);
+    if (stream_property_changed(e))
+        return;
+    if (e.atom == hint_atom(hint::net_wm_strut_partial) ||
+        e.atom == hint_atom(hint::net_wm_strut)) {
+        refresh_kept_window(e.window);
+        // The space docks reserve is part of the work area.
+        refresh_desktop_hints();
+        return;
+    }
+    // The manager's own writes come back here too, and stop at this test.
+    if (e.atom != XA_WM_NORMAL_HINTS && e.atom != XA_WM_NAME && e.atom != XA_WM_TRANSIENT_FOR &&
+        e.atom != hint_atom(hint::net_wm_name) && e.atom != XA_WM_HINTS &&
+        e.atom != wm.wm_protocols)
+        return;
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (!w)
+        return;
+    client_property_changed(e, w);
+    // What the client changed may change the hints (urgency runs a hook,
+    // which may do anything).
+    refresh_desktop_hints();
 }
 
 void colormap_changed(XColormapEvent& e) {
@@ -334,25 +346,41 @@ using event_handler = void (*)(XEvent&);
 struct event_entry {
     int type = 0;
     event_handler handler = nullptr;
+    // Whether what the handler does can change the desktop hints. The
+    // manager's own property writes come back as PropertyNotify, several for
+    // each new window: those never do (the remote requests, which arrive the
+    // same way, bring the hints up to date themselves).
+    bool hints = true;
 };
 
 constexpr event_entry event_table[] = {
     {.type = KeyPress, .handler = [](XEvent& e) { key_press(e.xkey); }},
-    {.type = FocusIn, .handler = [](XEvent& e) { focus_changed(e.xfocus); }},
-    {.type = FocusOut, .handler = [](XEvent& e) { focus_changed(e.xfocus); }},
-    {.type = CreateNotify, .handler = [](XEvent& e) { window_created(e.xcreatewindow); }},
+    {.type = FocusIn, .handler = [](XEvent& e) { focus_changed(e.xfocus); }, .hints = false},
+    {.type = FocusOut, .handler = [](XEvent& e) { focus_changed(e.xfocus); }, .hints = false},
+    {.type = CreateNotify,
+     .handler = [](XEvent& e) { window_created(e.xcreatewindow); },
+     .hints = false},
     {.type = DestroyNotify, .handler = [](XEvent& e) { window_destroyed(e.xdestroywindow); }},
     {.type = UnmapNotify, .handler = [](XEvent& e) { window_unmapped(e.xunmap); }},
     {.type = MapRequest, .handler = [](XEvent& e) { map_requested(e.xmaprequest); }},
     {.type = ConfigureRequest,
      .handler = [](XEvent& e) { configure_requested(e.xconfigurerequest); }},
-    {.type = PropertyNotify, .handler = [](XEvent& e) { property_changed(e.xproperty); }},
-    {.type = ColormapNotify, .handler = [](XEvent& e) { colormap_changed(e.xcolormap); }},
+    {.type = PropertyNotify,
+     .handler = [](XEvent& e) { property_changed(e.xproperty); },
+     .hints = false},
+    {.type = ColormapNotify,
+     .handler = [](XEvent& e) { colormap_changed(e.xcolormap); },
+     .hints = false},
     {.type = ClientMessage, .handler = [](XEvent& e) { client_message(e.xclient); }},
-    {.type = MappingNotify, .handler = [](XEvent& e) { mapping_changed(e.xmapping); }},
+    {.type = MappingNotify,
+     .handler = [](XEvent& e) { mapping_changed(e.xmapping); },
+     .hints = false},
     {.type = SelectionRequest,
-     .handler = [](XEvent& e) { selection_requested(e.xselectionrequest); }},
-    {.type = SelectionClear, .handler = [](XEvent& e) { selection_cleared(e.xselectionclear); }},
+     .handler = [](XEvent& e) { selection_requested(e.xselectionrequest); },
+     .hints = false},
+    {.type = SelectionClear,
+     .handler = [](XEvent& e) { selection_cleared(e.xselectionclear); },
+     .hints = false},
 };
 
 // Dispatch takes the first row of a type: a second one would never run.
@@ -376,21 +404,24 @@ static bool only_from_server(int type) {
            type == ConfigureNotify;
 }
 
-void dispatch_event(XEvent& event) {
+bool dispatch_event(XEvent& event) {
     if (event.xany.send_event && only_from_server(event.type))
-        return;
+        return false;
     // A client given the focus in answer is told the time of what caused it.
     wm.event_time = time_of_event(event);
     // RandR's notifications are counted, and acted on before the next
     // event of another kind (a command must see the screens as they are).
     if (note_screen_change(event))
-        return;
+        return false;
+    // New heads change the work areas and the geometry of the desktops.
+    const bool screens_changed = wm.screen_change_pending;
     follow_screen_changes();
     for (const event_entry& entry : event_table)
         if (entry.type == event.type) {
             entry.handler(event);
-            return;
+            return entry.hints || screens_changed;
         }
     // Everything else (MapNotify, ConfigureNotify, Expose, pointer events,
     // KeyRelease, ...) is of no interest.
+    return screens_changed;
 }

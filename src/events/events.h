@@ -3,4 +3,5 @@
 
 #include <X11/Xlib.h>
 
-void dispatch_event(XEvent& event);
+// True when the handler may have changed what the desktop hints show.
+bool dispatch_event(XEvent& event);

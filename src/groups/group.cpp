@@ -172,7 +172,7 @@ void number_member(window_group& group, managed_window& win) {
     list_unlink(m->link);
     m->number = number_pool_request(*group.member_pool);
     insert_member_sorted(group.numbered_members, *m);
-    note_window_hint_change(win);
+    note_window_hint_change(win, &group);
 }
 
 void unnumber_member(window_group& group, managed_window& win) {
@@ -215,7 +215,7 @@ void move_window_to_group(window_group& target, managed_window& win) {
     list_unlink(m->link);
     m->number = number_pool_request(*target.member_pool);
     insert_member_sorted(target.numbered_members, *m);
-    note_window_hint_change(win);
+    note_window_hint_change(win, &target);
     if (source != &target)
         stream_window_group_changed(win);
 }

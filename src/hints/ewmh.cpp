@@ -5,8 +5,10 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,8 @@ namespace {
 
 constexpr const char* manager_name = "paneward";
 
-auto clients_in_map_order() {
-    return list_view<managed_window, &managed_window::client_link>(wm.client_order);
-}
-
-auto clients_bottom_to_top() {
-    return list_view<managed_window, &managed_window::stack_link>(wm.stacking_order);
+void erase_client(std::vector<client_entry>& list, Window xid) {
+    std::erase_if(list, [&](const client_entry& e) { return e.xid == xid; });
 }
 
 // The first screen record of each X screen: under Xinerama the heads share one root.
@@ -140,21 +138,23 @@ void publish_desktops(const screen_info& s) {
     publish_longs(root, hint_atom(hint::net_workarea), XA_CARDINAL, workarea);
 }
 
-// The window of the current frame. Window numbers change only when windows
-// are mapped or withdrawn, so the same number on the same root (and no such
-// change) is the same window, found without a walk through every window.
+// The window of the current frame. A window number names one mapped window
+// at a time, so the window found last time, or the one mapped last, is
+// recognised by its number without a walk through every window.
 Window active_window() {
     frame* f = focused_frame();
     const int number = f ? f->window_number : -1;
-    const Window root = current_screen().root_window;
-    if (number != wm.hint_active_number || root != wm.hint_active_root ||
-        (wm.hint_changes & hint_client_list)) {
-        managed_window* w = number >= 0 ? lookup_window_by_number(number) : nullptr;
-        wm.hint_active_number = number;
-        wm.hint_active_root = root;
-        wm.hint_active_xid = w ? w->xid : None;
-    }
-    return wm.hint_active_xid;
+    if (number < 0)
+        return wm.hint_active_xid = None;
+    auto holds = [&](const managed_window* w) {
+        return w && w->state != WithdrawnState && w->number == number;
+    };
+    managed_window* w = lookup_window_by_xid(wm.hint_active_xid);
+    if (!holds(w) && !wm.client_order.empty())
+        w = lookup_window_by_xid(wm.client_order.back().xid);
+    if (!holds(w))
+        w = lookup_window_by_number(number);
+    return wm.hint_active_xid = w ? w->xid : None;
 }
 
 void publish_active_window(const screen_info& s, Window focused) {
@@ -163,11 +163,12 @@ void publish_active_window(const screen_info& s, Window focused) {
     publish_longs(s.root_window, hint_atom(hint::net_active_window), XA_WINDOW, value);
 }
 
-template <typename View> void publish_window_list(const screen_info& s, hint which, View view) {
+void publish_window_list(const screen_info& s, hint which, const std::vector<client_entry>& list) {
     std::vector<long> ids;
-    for (managed_window& w : view)
-        if (w.screen && w.screen->root_window == s.root_window)
-            ids.push_back(as_long(w.xid));
+    ids.reserve(list.size());
+    for (const client_entry& e : list)
+        if (e.root == s.root_window)
+            ids.push_back(as_long(e.xid));
     publish_longs(s.root_window, hint_atom(which), XA_WINDOW, ids);
 }
 
@@ -177,11 +178,13 @@ void publish_frame_extents(Window xid) {
     publish_longs(xid, hint_atom(hint::net_frame_extents), XA_CARDINAL, extents);
 }
 
+// The window's hints; its desktop too unless `desktop` is negative (unchanged).
 void publish_window_hints(managed_window& win, long desktop) {
     const long index[] = {desktop};
     const long actions[] = {static_cast<long>(hint_atom(hint::net_wm_action_close)),
                             static_cast<long>(hint_atom(hint::net_wm_action_fullscreen))};
-    publish_longs(win.xid, hint_atom(hint::net_wm_desktop), XA_CARDINAL, index);
+    if (desktop >= 0)
+        publish_longs(win.xid, hint_atom(hint::net_wm_desktop), XA_CARDINAL, index);
     publish_longs(win.xid, hint_atom(hint::net_wm_allowed_actions), XA_ATOM, actions);
     publish_frame_extents(win.xid);
     publish_net_wm_state(win);
@@ -199,11 +202,11 @@ void publish_all_window_hints() {
 // Only the windows that joined a group since the last refresh: a thousand
 // windows are not walked for each new one.
 void publish_stale_window_hints() {
-    for (managed_window* w : wm.hint_stale_windows) {
-        window_group* group = nullptr;
-        if (find_numbered_member(*w, &group))
-            publish_window_hints(*w, group_index(group));
-    }
+    // No group has gone since they were noted: a group's removal (or a
+    // merge) makes the refresh walk every window instead.
+    for (auto [w, group] : wm.hint_stale_windows)
+        if (w->state != WithdrawnState)
+            publish_window_hints(*w, group ? group_index(group) : -1);
 }
 
 managed_window* managed_target(Window xid) {
@@ -305,9 +308,9 @@ void refresh_desktop_hints() {
         publish_desktops(s);
         publish_active_window(s, focused);
         if (wm.hint_changes & hint_client_list)
-            publish_window_list(s, hint::net_client_list, clients_in_map_order());
+            publish_window_list(s, hint::net_client_list, wm.client_order);
         if (wm.hint_changes & hint_stacking)
-            publish_window_list(s, hint::net_client_list_stacking, clients_bottom_to_top());
+            publish_window_list(s, hint::net_client_list_stacking, wm.stacking_order);
     }
     if (wm.hint_changes & hint_window_desktops)
         publish_all_window_hints();
@@ -341,22 +344,32 @@ void desktop_hints_screens_changed() {
 }
 
 void window_hints_mapped(managed_window& win) {
-    list_move_back(win.client_link, wm.client_order);
-    list_move_back(win.stack_link, wm.stacking_order);
+    const client_entry entry{win.screen->root_window, win.xid};
+    erase_client(wm.client_order, win.xid);
+    erase_client(wm.stacking_order, win.xid);
+    wm.client_order.push_back(entry);
+    wm.stacking_order.push_back(entry);
     note_hint_change(hint_client_list | hint_stacking);
 }
 
 void window_hints_raised(managed_window& win) {
-    // Not in the order (not mapped), or on top already.
-    if (win.stack_link.next == &win.stack_link || win.stack_link.next == &wm.stacking_order)
+    std::vector<client_entry>& order = wm.stacking_order;
+    if (order.empty() || order.back().xid == win.xid)
         return;
-    list_move_back(win.stack_link, wm.stacking_order);
+    // From the top down: the window raised is mostly one raised lately.
+    auto it = std::find_if(order.rbegin(), order.rend(),
+                           [&](const client_entry& e) { return e.xid == win.xid; });
+    if (it == order.rend())
+        return; // not mapped
+    const client_entry entry = *it;
+    order.erase(std::next(it).base());
+    order.push_back(entry);
     note_hint_change(hint_stacking);
 }
 
 void window_hints_withdrawn(managed_window& win) {
-    list_unlink_reset(win.client_link);
-    list_unlink_reset(win.stack_link);
+    erase_client(wm.client_order, win.xid);
+    erase_client(wm.stacking_order, win.xid);
     drop_urgency(win);
     win.demands_attention = false;
     win.urgency_hint = false;
@@ -368,9 +381,9 @@ void window_hints_withdrawn(managed_window& win) {
 }
 
 void window_hints_forgotten(managed_window& win) {
-    std::erase(wm.hint_stale_windows, &win);
-    list_unlink_reset(win.client_link);
-    list_unlink_reset(win.stack_link);
+    std::erase_if(wm.hint_stale_windows, [&](const auto& e) { return e.first == &win; });
+    erase_client(wm.client_order, win.xid);
+    erase_client(wm.stacking_order, win.xid);
     drop_urgency(win);
     forget_published(win.xid);
     note_hint_change(hint_client_list | hint_stacking);

@@ -210,10 +210,8 @@ managed_window* create_window_record(screen_info& screen, Window xid) {
 
 void free_window_record(managed_window* win) {
     unindex_window(*win);
-    list_unlink_reset(win->client_link);
-    list_unlink_reset(win->stack_link);
     list_unlink_reset(win->urgent_link);
-    std::erase(wm.hint_stale_windows, win);
+    std::erase_if(wm.hint_stale_windows, [&](const auto& e) { return e.first == win; });
     delete win; // the strings and the XFree'd hints go with it
 }
 
@@ -382,4 +380,6 @@ void release_window_records() {
         list_init(*head);
     }
     wm.windows_by_xid.clear();
+    wm.client_order.clear();
+    wm.stacking_order.clear();
 }

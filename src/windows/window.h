@@ -75,8 +75,6 @@ struct managed_window {
     bool fullscreen_wanted = false;
     bool ever_managed = false; // subscribers of the event stream have heard of it
     list_link link;            // place in mapped_windows or unmapped_windows
-    list_link client_link;     // in wm.client_order while mapped
-    list_link stack_link;      // in wm.stacking_order while mapped
     list_link urgent_link;     // in wm.urgent_windows while urgent
 };
 

@@ -35,6 +35,9 @@ class desktop_tools : public window_test {
         test_window& w = *windows_.back();
         w.map();
         EXPECT_TRUE(wait_focused(dpy(), w.id())) << name;
+        // The hints follow the focus within the same turn of the manager's
+        // loop: once it answers, they are written.
+        barrier();
         return w;
     }
     program_result tool(std::vector<std::string> argv) {
