@@ -351,6 +351,11 @@ struct wm_state {
     // Windows that joined a group since the last refresh, with that group.
     std::vector<std::pair<managed_window*, window_group*>> hint_stale_windows;
     bool hints_published = false;
+    // Bumped whenever a group is created or deleted: the desktop names are
+    // rebuilt only then (names may be long, and hints refresh after every event).
+    unsigned group_generation = 0;
+    unsigned desktop_names_generation = ~0u;
+    std::string desktop_names;     // _NET_DESKTOP_NAMES as last built
     int hint_border = -1;          // the border the frame extents were last written for
     Window hint_active_xid = None; // the active window as last found
     Time event_time = CurrentTime;

@@ -61,6 +61,7 @@ void destroy_all_groups() {
         destroy_group(&g);
     }
     list_init(wm.all_groups);
+    ++wm.group_generation;
     wm.active_group = nullptr;
     number_pool_free(wm.group_numbers);
     wm.group_numbers = nullptr;
@@ -69,6 +70,7 @@ void destroy_all_groups() {
 window_group* append_new_group(const std::optional<std::string>& name) {
     window_group* g = make_group(number_pool_request(*wm.group_numbers), name);
     list_insert_back(g->link, wm.all_groups);
+    ++wm.group_generation;
     stream_group_created(*g);
     return g;
 }
@@ -252,6 +254,7 @@ remove_outcome remove_group(window_group& group) {
     const int number = group.number;
     list_unlink(group.link);
     destroy_group(&group);
+    ++wm.group_generation;
     // The groups after it move up one place.
     note_hint_change(hint_window_desktops);
     stream_group_deleted(number);

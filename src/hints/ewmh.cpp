@@ -100,13 +100,17 @@ void publish_desktops(const screen_info& s) {
     const long number[] = {count};
     publish_longs(root, hint_atom(hint::net_number_of_desktops), XA_CARDINAL, number);
 
-    std::string names;
-    for (window_group& g : each<window_group>(wm.all_groups)) {
-        if (g.name)
-            names.append(g.name->c_str()); // up to a zero byte, which would end the name
-        names.push_back('\0');
+    if (wm.desktop_names_generation != wm.group_generation) {
+        wm.desktop_names.clear();
+        for (window_group& g : each<window_group>(wm.all_groups)) {
+            if (g.name)
+                wm.desktop_names.append(g.name->c_str()); // up to a zero byte, which would end it
+            wm.desktop_names.push_back('\0');
+        }
+        wm.desktop_names_generation = wm.group_generation;
     }
-    publish_text(root, hint_atom(hint::net_desktop_names), hint_atom(hint::utf8_string), names);
+    publish_text(root, hint_atom(hint::net_desktop_names), hint_atom(hint::utf8_string),
+                 wm.desktop_names);
 
     const long current[] = {std::max(0, group_index(wm.active_group))};
     publish_longs(root, hint_atom(hint::net_current_desktop), XA_CARDINAL, current);
