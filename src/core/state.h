@@ -17,6 +17,7 @@
 struct frame;
 struct number_pool;
 struct text_font;
+struct xft_library;
 
 // The records the state holds by value; their behaviour lives with their subsystems.
 
@@ -297,6 +298,8 @@ struct wm_state {
 
     settings set{};
     text_font* font = nullptr; // the one font of all the manager's text (text/)
+    // Xft and fontconfig, opened at the first fontconfig pattern (text/).
+    const xft_library* xft = nullptr;
     // The character type the user's locale asked for, when the manager runs
     // with a UTF-8 one instead (app/); empty when they are the same.
     std::string user_ctype;

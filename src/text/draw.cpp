@@ -1,5 +1,4 @@
 // Measuring and drawing UTF-8 text in the current font, one glyph per character.
-#include <X11/Xft/Xft.h>
 
 #include <algorithm>
 #include <limits>
@@ -9,6 +8,7 @@
 #include "core/utf8.h"
 #include "text/text.h"
 #include "text/text_font.h"
+#include "text/xft_library.h"
 
 namespace {
 
@@ -54,21 +54,22 @@ int clamp_count(std::size_t n) {
 // Xft: the font that draws character c, the first of the fallbacks whose
 // character set holds it (opened on first use), else the primary font.
 XftFont* font_for(Display* d, text_font& f, FcChar32 c) {
-    if (XftCharExists(d, f.primary, c))
+    const xft_library& lib = *wm.xft;
+    if (lib.XftCharExists(d, f.primary, c))
         return f.primary;
     for (std::size_t i = 0; i < f.opened.size(); ++i) {
         FcPattern* candidate = f.fallbacks->fonts[i];
         FcCharSet* chars = nullptr;
-        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &chars) != FcResultMatch ||
-            !FcCharSetHasChar(chars, c))
+        if (lib.FcPatternGetCharSet(candidate, FC_CHARSET, 0, &chars) != FcResultMatch ||
+            !lib.FcCharSetHasChar(chars, c))
             continue;
         if (!f.opened[i]) {
-            FcPattern* ready = FcFontRenderPrepare(nullptr, f.request, candidate);
+            FcPattern* ready = lib.FcFontRenderPrepare(nullptr, f.request, candidate);
             if (!ready)
                 continue;
-            f.opened[i] = XftFontOpenPattern(d, ready);
+            f.opened[i] = lib.XftFontOpenPattern(d, ready);
             if (!f.opened[i]) {
-                FcPatternDestroy(ready);
+                lib.FcPatternDestroy(ready);
                 continue;
             }
         }
@@ -96,8 +97,9 @@ std::vector<xft_run> xft_runs(Display* d, text_font& f, std::string_view text) {
 }
 
 int run_width(Display* d, const xft_run& run) {
+    const xft_library& lib = *wm.xft;
     XGlyphInfo extents{};
-    XftTextExtents32(d, run.font, run.chars.data(), clamp_count(run.chars.size()), &extents);
+    lib.XftTextExtents32(d, run.font, run.chars.data(), clamp_count(run.chars.size()), &extents);
     return extents.xOff;
 }
 
@@ -165,7 +167,8 @@ void draw_text(screen_info& s, Drawable drawable, int x, int baseline, std::stri
         XDrawString(d, drawable, s.text_gc, x, baseline, glyphs.data(), clamp_count(glyphs.size()));
         return;
     }
-    XftDraw* draw = XftDrawCreate(d, drawable, DefaultVisual(d, s.x_screen), s.colormap);
+    const xft_library& lib = *wm.xft;
+    XftDraw* draw = lib.XftDrawCreate(d, drawable, DefaultVisual(d, s.x_screen), s.colormap);
     if (!draw)
         return;
     const XftColor& colour = foreground_colour(*f, s);
@@ -174,9 +177,9 @@ void draw_text(screen_info& s, Drawable drawable, int x, int baseline, std::stri
         // Coordinates are 16-bit on the wire: what starts further right is off the window.
         if (pen > 32767)
             break;
-        XftDrawString32(draw, &colour, run.font, static_cast<int>(pen), baseline, run.chars.data(),
-                        clamp_count(run.chars.size()));
+        lib.XftDrawString32(draw, &colour, run.font, static_cast<int>(pen), baseline,
+                            run.chars.data(), clamp_count(run.chars.size()));
         pen += run_width(d, run);
     }
-    XftDrawDestroy(draw);
+    lib.XftDrawDestroy(draw);
 }

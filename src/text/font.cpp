@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "text/text.h"
 #include "text/text_font.h"
+#include "text/xft_library.h"
 
 namespace {
 
@@ -78,49 +79,53 @@ bool generic_family(std::string_view family) {
 
 // Whether fontconfig has a font of the pattern's first family (or the
 // pattern names none, or a generic one).
-bool family_known(FcPattern* pattern) {
+bool family_known(const xft_library& lib, FcPattern* pattern) {
     FcChar8* family = nullptr;
-    if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) != FcResultMatch)
+    if (lib.FcPatternGetString(pattern, FC_FAMILY, 0, &family) != FcResultMatch)
         return true;
     if (generic_family(reinterpret_cast<const char*>(family)))
         return true;
-    FcPattern* query = FcPatternCreate();
-    FcPatternAddString(query, FC_FAMILY, family);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* found = FcFontList(nullptr, query, objects);
+    FcPattern* query = lib.FcPatternCreate();
+    lib.FcPatternAddString(query, FC_FAMILY, family);
+    FcObjectSet* objects = lib.FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* found = lib.FcFontList(nullptr, query, objects);
     const bool known = found && found->nfont > 0;
     if (found)
-        FcFontSetDestroy(found);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(query);
+        lib.FcFontSetDestroy(found);
+    lib.FcObjectSetDestroy(objects);
+    lib.FcPatternDestroy(query);
     return known;
 }
 
 text_font* open_xft_font(Display* d, int x_screen, const std::string& spec) {
     if (spec.empty())
         return nullptr;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(spec.c_str()));
+    const xft_library* functions = xft_functions();
+    if (!functions)
+        return nullptr;
+    const xft_library& lib = *functions;
+    FcPattern* pattern = lib.FcNameParse(reinterpret_cast<const FcChar8*>(spec.c_str()));
     if (!pattern)
         return nullptr;
-    if (!family_known(pattern)) {
-        FcPatternDestroy(pattern);
+    if (!family_known(lib, pattern)) {
+        lib.FcPatternDestroy(pattern);
         return nullptr;
     }
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    XftDefaultSubstitute(d, x_screen, pattern);
+    lib.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    lib.XftDefaultSubstitute(d, x_screen, pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    XftFont* primary = match ? XftFontOpenPattern(d, match) : nullptr;
+    FcPattern* match = lib.FcFontMatch(nullptr, pattern, &result);
+    XftFont* primary = match ? lib.XftFontOpenPattern(d, match) : nullptr;
     if (!primary) {
         if (match)
-            FcPatternDestroy(match);
-        FcPatternDestroy(pattern);
+            lib.FcPatternDestroy(match);
+        lib.FcPatternDestroy(pattern);
         return nullptr;
     }
     auto font = std::make_unique<text_font>();
     font->primary = primary;
     font->request = pattern;
-    font->fallbacks = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    font->fallbacks = lib.FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
     font->opened.assign(font->fallbacks ? static_cast<std::size_t>(font->fallbacks->nfont) : 0,
                         nullptr);
     return font.release();
@@ -156,20 +161,23 @@ void close_text_font(Display* d, text_font* font) {
         XFreeFont(d, font->wide);
     if (font->core)
         XFreeFont(d, font->core);
-    for (XftFont* f : font->opened)
-        if (f)
-            XftFontClose(d, f);
-    if (font->primary)
-        XftFontClose(d, font->primary);
-    if (font->fallbacks)
-        FcFontSetDestroy(font->fallbacks);
-    if (font->request)
-        FcPatternDestroy(font->request);
+    // Only an Xft font has the rest, and the libraries are open then.
+    if (font->primary) {
+        const xft_library& lib = *wm.xft;
+        for (XftFont* f : font->opened)
+            if (f)
+                lib.XftFontClose(d, f);
+        lib.XftFontClose(d, font->primary);
+        if (font->fallbacks)
+            lib.FcFontSetDestroy(font->fallbacks);
+        if (font->request)
+            lib.FcPatternDestroy(font->request);
+    }
     delete font;
 }
 
 void release_font_library() {
-    FcFini();
+    release_xft_library();
 }
 
 int font_ascent() {
