@@ -3,13 +3,18 @@
 // Starts its own Xvfb (display number chosen by the server through -displayfd)
 // and a paneward manager on it, waits until the manager answers, then measures:
 //   (a) a whole `paneward -d :N -c version` process against spawning /bin/true;
-//   (b) one persistent client that speaks the property protocol directly
-//       against the bare X round trip (XGetInputFocus) on the same connection.
+//   (b) one persistent client that speaks the property protocol directly on
+//       XCB, as `paneward -c` does, against the bare X round trip
+//       (xcb_get_input_focus) on the same connection: the figure is the
+//       protocol's, with no Xlib bookkeeping on either side of the ratio.
 //
 // Usage: bench_remote [--runs N] [--check] [--paneward PATH | PATH]
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +102,101 @@ std::string capture_output(const std::vector<std::string>& args) {
     return out;
 }
 
+// The persistent client of (b), on XCB like the real client: atoms interned
+// once, one request window, the command and its queue entry written without
+// waiting, the reply read (and deleted) in one request.
+struct xcb_remote_client {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_window_t window = 0;
+    xcb_atom_t command = 0, request = 0, result = 0;
+};
+
+xcb_remote_client make_xcb_client(const std::string& display_name) {
+    xcb_remote_client c;
+    int screen_number = 0;
+    c.connection = xcb_connect(display_name.c_str(), &screen_number);
+    if (xcb_connection_has_error(c.connection))
+        die("cannot open display %s over XCB", display_name.c_str());
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.connection));
+    for (int i = 0; i < screen_number && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    c.root = screens.data->root;
+    const char* names[] = {"PW_COMMAND", "PW_COMMAND_REQUEST", "PW_COMMAND_RESULT"};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i)
+        cookies[i] = xcb_intern_atom(c.connection, 0, static_cast<uint16_t>(std::strlen(names[i])),
+                                     names[i]);
+    xcb_atom_t* atoms[] = {&c.command, &c.request, &c.result};
+    for (int i = 0; i < 3; ++i) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c.connection, cookies[i], nullptr);
+        if (!r)
+            die("cannot intern %s", names[i]);
+        *atoms[i] = r->atom;
+        std::free(r);
+    }
+    c.window = xcb_generate_id(c.connection);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(c.connection, XCB_COPY_FROM_PARENT, c.window, c.root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    std::free(xcb_get_input_focus_reply(c.connection, xcb_get_input_focus(c.connection), nullptr));
+    return c;
+}
+
+void xcb_round_trip(xcb_remote_client& c) {
+    xcb_get_input_focus_reply_t* r =
+        xcb_get_input_focus_reply(c.connection, xcb_get_input_focus(c.connection), nullptr);
+    if (!r)
+        die("the X server went away");
+    std::free(r);
+}
+
+// Sends `line` and returns the reply's text once it has come; dies without one.
+std::string xcb_command(xcb_remote_client& c, const char* line) {
+    std::string text(1, '\0');
+    text += line;
+    text.push_back('\0');
+    xcb_change_property(c.connection, XCB_PROP_MODE_REPLACE, c.window, c.command, XCB_ATOM_STRING,
+                        8, static_cast<uint32_t>(text.size()), text.data());
+    const uint32_t id = c.window;
+    xcb_change_property(c.connection, XCB_PROP_MODE_APPEND, c.root, c.request, XCB_ATOM_WINDOW, 8,
+                        4, &id);
+    xcb_flush(c.connection);
+    const auto deadline = deadline_in(reply_timeout_ms);
+    for (;;) {
+        xcb_generic_event_t* e = xcb_poll_for_event(c.connection);
+        if (!e) {
+            if (xcb_connection_has_error(c.connection))
+                die("the X server went away");
+            pollfd p{xcb_get_file_descriptor(c.connection), POLLIN, 0};
+            if (poll(&p, 1, ms_left(deadline)) <= 0)
+                die("no reply to '%s' within %d ms", line, reply_timeout_ms);
+            continue;
+        }
+        const bool ours =
+            (e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<xcb_property_notify_event_t*>(e)->window == c.window &&
+            reinterpret_cast<xcb_property_notify_event_t*>(e)->atom == c.result &&
+            reinterpret_cast<xcb_property_notify_event_t*>(e)->state == XCB_PROPERTY_NEW_VALUE;
+        std::free(e);
+        if (ours)
+            break;
+    }
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c.connection,
+        xcb_get_property(c.connection, 1, c.window, c.result, XCB_ATOM_STRING, 0, 1u << 20),
+        nullptr);
+    if (!r || r->format != 8 || r->type != XCB_ATOM_STRING || xcb_get_property_value_length(r) < 1)
+        die("unreadable reply to '%s'", line);
+    const char* value = static_cast<const char*>(xcb_get_property_value(r));
+    std::string out(value, static_cast<std::size_t>(xcb_get_property_value_length(r)));
+    std::free(r);
+    if (out[0] != '1')
+        die("'%s' failed: %s", line, out.c_str() + 1);
+    return out.substr(1);
+}
+
 void print_row(const char* name, const stats& s) {
     bench::print_row(name, s, 40);
 }
@@ -161,32 +261,26 @@ int main(int argc, char** argv) {
         client_times.push_back(timed_run(client_args));
     }
 
+    XCloseDisplay(c.display);
+
     // (b) one connection, one request window, atoms interned once.
-    c.window = create_request_window(c);
-    XSync(c.display, False);
+    xcb_remote_client x = make_xcb_client(display_name);
     std::vector<double> x_times, command_times;
     for (int i = 0; i < warmup_runs + runs; ++i) {
-        Window focus;
-        int revert;
         auto t0 = clock_type::now();
-        XGetInputFocus(c.display, &focus, &revert);
+        xcb_round_trip(x);
         auto t1 = clock_type::now();
-        send_command(c, "version", false);
-        std::optional<reply> r = wait_reply(c, reply_timeout_ms);
+        const std::string text = xcb_command(x, "version");
         auto t2 = clock_type::now();
-        if (!r) {
-            die("no reply to 'version' within %d ms", reply_timeout_ms);
-        }
-        if (!r->success || r->text != version) {
-            die("unexpected reply to 'version': %s", r->text ? r->text->c_str() : "(no text)");
-        }
+        if (text != version)
+            die("unexpected reply to 'version': %s", text.c_str());
         if (i >= warmup_runs) {
             x_times.push_back(ms_between(t0, t1));
             command_times.push_back(ms_between(t1, t2));
         }
     }
-    XDestroyWindow(c.display, c.window);
-    XCloseDisplay(c.display);
+    xcb_destroy_window(x.connection, x.window);
+    xcb_disconnect(x.connection);
     stop_children();
 
     stats true_s = summarize(true_times), client_s = summarize(client_times);
@@ -210,7 +304,7 @@ int main(int argc, char** argv) {
     print_row("/bin/true (fork, exec, wait)", true_s);
     print_row("paneward -c version (fork, exec, wait)", client_s);
     std::printf("  (b) one persistent connection\n");
-    print_row("X round trip (XGetInputFocus)", x_s);
+    print_row("X round trip (xcb_get_input_focus)", x_s);
     print_row("version command round trip", command_s);
     std::printf("\n");
     bool ok = print_ratio("(a) paneward -c version / /bin/true", client_s, true_s, process_target);
