@@ -15,18 +15,19 @@ namespace {
 // Core fonts: the glyph code of each character. A character the font lacks
 // becomes the font's default character, else U+FFFD, else '?', so that it
 // always takes exactly one glyph cell.
-unsigned substitute(const XFontStruct* f, unsigned wide_limit) {
-    if (glyph_exists(f, f->default_char))
-        return f->default_char;
+template <typename Glyphs>
+unsigned substitute(const Glyphs& f, unsigned default_char, unsigned wide_limit) {
+    if (glyph_exists(f, default_char))
+        return default_char;
     if (wide_limit > 0xFF && glyph_exists(f, replacement_character))
         return replacement_character;
     return '?';
 }
 
-std::vector<XChar2b> wide_glyphs(const XFontStruct* f, std::string_view text) {
+std::vector<XChar2b> wide_glyphs(const wide_glyphs_table& f, std::string_view text) {
     std::vector<XChar2b> out;
     out.reserve(text.size());
-    const unsigned missing = substitute(f, 0xFFFF);
+    const unsigned missing = substitute(f, f.default_char, 0xFFFF);
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = utf8_decode(text, i);
         const unsigned code = c <= 0xFFFF && glyph_exists(f, c) ? c : missing;
@@ -36,10 +37,25 @@ std::vector<XChar2b> wide_glyphs(const XFontStruct* f, std::string_view text) {
     return out;
 }
 
+// As the server measures the glyphs: one without a glyph takes the default
+// character's advance, or none.
+long wide_width(const wide_glyphs_table& f, const std::vector<XChar2b>& glyphs) {
+    const int fallback = wide_advance(f, f.default_char);
+    long width = 0;
+    for (const XChar2b& g : glyphs) {
+        int advance = wide_advance(f, static_cast<unsigned>(g.byte1) << 8 | g.byte2);
+        if (advance == wide_glyphs_table::no_glyph)
+            advance = fallback;
+        if (advance != wide_glyphs_table::no_glyph)
+            width += advance;
+    }
+    return width;
+}
+
 std::string narrow_glyphs(const XFontStruct* f, std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const unsigned missing = substitute(f, 0xFF);
+    const unsigned missing = substitute(f, f->default_char, 0xFF);
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = utf8_decode(text, i);
         out += static_cast<char>(c <= 0xFF && glyph_exists(f, c) ? c : missing);
@@ -137,8 +153,10 @@ int measure_text(std::string_view text) {
     if (!f || text.empty())
         return 0;
     if (f->wide) {
-        const std::vector<XChar2b> glyphs = wide_glyphs(f->wide, text);
-        return XTextWidth16(f->wide, glyphs.data(), clamp_count(glyphs.size()));
+        const std::vector<XChar2b> glyphs = wide_glyphs(*f->wide, text);
+        return static_cast<int>(std::clamp<long>(wide_width(*f->wide, glyphs),
+                                                 std::numeric_limits<int>::min(),
+                                                 std::numeric_limits<int>::max()));
     }
     if (f->core) {
         const std::string glyphs = narrow_glyphs(f->core, text);
@@ -157,7 +175,7 @@ void draw_text(screen_info& s, Drawable drawable, int x, int baseline, std::stri
     if (!f || !d || text.empty())
         return;
     if (f->wide) {
-        const std::vector<XChar2b> glyphs = wide_glyphs(f->wide, text);
+        const std::vector<XChar2b> glyphs = wide_glyphs(*f->wide, text);
         XDrawString16(d, drawable, s.text_gc, x, baseline, glyphs.data(),
                       clamp_count(glyphs.size()));
         return;

@@ -37,10 +37,40 @@ std::string font_full_name(Display* d, XFontStruct* f) {
     return out;
 }
 
+// The table of a 16-bit font's glyphs; the font's own metrics can then be freed.
+std::unique_ptr<wide_glyphs_table> wide_table(const XFontStruct* f, bool own_font) {
+    auto t = std::make_unique<wide_glyphs_table>();
+    t->id = f->fid;
+    t->own_font = own_font;
+    t->default_char = f->default_char;
+    t->min_byte1 = f->min_byte1;
+    t->max_byte1 = f->max_byte1;
+    t->min_byte2 = f->min_char_or_byte2;
+    t->max_byte2 = f->max_char_or_byte2;
+    if (t->min_byte1 > t->max_byte1 || t->min_byte2 > t->max_byte2)
+        return t;
+    const unsigned columns = t->max_byte2 - t->min_byte2 + 1;
+    t->rows.resize(t->max_byte1 - t->min_byte1 + 1);
+    for (unsigned b1 = t->min_byte1; b1 <= t->max_byte1; ++b1) {
+        std::vector<std::int16_t> row(columns, wide_glyphs_table::no_glyph);
+        bool any = false;
+        for (unsigned i = 0; i < columns; ++i) {
+            const unsigned c = b1 << 8 | (t->min_byte2 + i);
+            if (!glyph_exists(f, c))
+                continue;
+            row[i] = static_cast<std::int16_t>(glyph_width(f, c));
+            any = true;
+        }
+        if (any)
+            t->rows[b1 - t->min_byte1] = std::move(row);
+    }
+    return t;
+}
+
 // The font's ISO 10646 variant, used only when it measures every Latin-1
 // character alike and has the same maximum bounds, so that sizes stay those
 // of the font the user named.
-XFontStruct* load_wide_variant(Display* d, XFontStruct* core) {
+std::unique_ptr<wide_glyphs_table> load_wide_variant(Display* d, XFontStruct* core) {
     const std::string name = font_full_name(d, core);
     // An XLFD has 14 fields; the last two are the charset registry and encoding.
     std::size_t dash = std::string::npos;
@@ -52,7 +82,7 @@ XFontStruct* load_wide_variant(Display* d, XFontStruct* core) {
         return nullptr;
     const std::string wide_name = name.substr(0, dash + 1) + "ISO10646-1";
     if (strncase_equal(name.c_str(), wide_name.c_str(), name.size() + 1))
-        return core;
+        return wide_table(core, false);
     XFontStruct* wide = XLoadQueryFont(d, wide_name.c_str());
     if (!wide)
         return nullptr;
@@ -65,7 +95,10 @@ XFontStruct* load_wide_variant(Display* d, XFontStruct* core) {
         XFreeFont(d, wide);
         return nullptr;
     }
-    return wide;
+    // The font stays loaded under its id; only Xlib's copy of its metrics goes.
+    std::unique_ptr<wide_glyphs_table> table = wide_table(wide, true);
+    XFreeFontInfo(nullptr, wide, 1);
+    return table;
 }
 
 bool generic_family(std::string_view family) {
@@ -157,8 +190,8 @@ text_font* open_text_font(Display* d, int x_screen, const std::string& name) {
 void close_text_font(Display* d, text_font* font) {
     if (!font)
         return;
-    if (font->wide && font->wide != font->core)
-        XFreeFont(d, font->wide);
+    if (font->wide && font->wide->own_font)
+        XUnloadFont(d, font->wide->id);
     if (font->core)
         XFreeFont(d, font->core);
     // Only an Xft font has the rest, and the libraries are open then.
@@ -205,5 +238,5 @@ Font font_core_id() {
     const text_font* f = wm.font;
     if (!f || !f->core)
         return None;
-    return f->wide ? f->wide->fid : f->core->fid;
+    return f->wide ? f->wide->id : f->core->fid;
 }
