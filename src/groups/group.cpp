@@ -2,10 +2,12 @@
 // removing, switching, and the `groups` command.
 #include "groups/group.h"
 
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "bar/bar.h"
 #include "core/command.h"
@@ -228,12 +230,18 @@ void merge_group_into(window_group& source, window_group& target) {
     note_hint_change(hint_window_desktops);
     for (struct group_member& m : members(source.withdrawn_members))
         list_move_back(m.link, target.withdrawn_members);
+    std::vector<const managed_window*> moved;
     for (struct group_member& m : members(source.numbered_members)) {
         number_pool_release(*source.member_pool, m.number);
         list_unlink(m.link);
         m.number = number_pool_request(*target.member_pool);
         insert_member_sorted(target.numbered_members, m);
+        if (stream_has_subscribers())
+            moved.push_back(m.window);
     }
+    // Told once every member is in place, so each line names its new group.
+    for (const managed_window* w : moved)
+        stream_window_group_changed(*w);
     stream_group_merged(source.number, target.number);
 }
 

@@ -141,7 +141,7 @@ TEST_F(stream_test, each_command_that_changes_what_a_bar_shows_gives_its_lines) 
         {"title renamed", {"window_title\t<id>\trenamed"}},
         {"gnewbg spare", {"group_created\t1\tspare"}},
         {"gmove spare", {"window_group\t<id>\t1"}},
-        {"gmerge spare", {"group_merged\t1\t0"}},
+        {"gmerge spare", {"window_group\t<id>\t0", "group_merged\t1\t0"}},
         {"gdelete spare", {"group_deleted\t1"}},
         {"gnext", {}},
         {"resize -40 0", {"layout\t0\t(frame :number 0 :x 0 :y 0 :width 360 *"}},
