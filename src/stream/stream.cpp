@@ -100,13 +100,26 @@ void note_reported_state() {
 
 // Starts sending to `window`, registered on `root`. A window that does not
 // exist (any client may queue any number) is passed over.
+// The events the manager selects on a window are one mask per window on
+// its connection: a root or one of the manager's own windows is refused, and
+// a client window it keeps a record of already reports all the stream needs.
+bool selects_its_own_events(Window window) {
+    if (is_root_window(window))
+        return true;
+    for (int i = 0; i < wm.screens.size(); ++i)
+        if (is_manager_window(window, wm.screens[i]))
+            return true;
+    return false;
+}
+
 bool add_subscriber(Window window, Window root, std::string first_lines) {
-    if (window == None || find_subscriber(window))
+    if (window == None || find_subscriber(window) || selects_its_own_events(window))
         return false;
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(wm.display, window, &attrs))
         return false;
-    XSelectInput(wm.display, window, PropertyChangeMask | StructureNotifyMask);
+    if (!lookup_window_by_xid(window))
+        XSelectInput(wm.display, window, PropertyChangeMask | StructureNotifyMask);
     event_subscriber s;
     s.window = window;
     s.root = root;
@@ -382,7 +395,8 @@ void flush() {
         // It stopped reading: it hears no more from us after this line.
         s.queued = event_line("overflow").take();
         write_queued(s);
-        XSelectInput(wm.display, s.window, NoEventMask);
+        if (!lookup_window_by_xid(s.window))
+            XSelectInput(wm.display, s.window, NoEventMask);
         it = wm.stream.subscribers.erase(it);
         dropped = true;
     }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "hints_helpers.h"
+#include "keys_helpers.h"
 #include "stream_helpers.h"
 #include "windows_helpers.h"
 
@@ -278,6 +279,38 @@ TEST_F(stream_test, a_subscriber_that_vanishes_is_forgotten) {
     EXPECT_EQ(listed_subscribers().size(), 1u);
     EXPECT_EQ(command("echo still here"), no_text());
     EXPECT_EQ(staying.lines_until("message\tstill here").size(), 1u);
+}
+
+// Any client may queue any window, also the root, one of the manager's own
+// or another client's: the events the manager itself selects there stay selected.
+TEST_F(stream_test, a_queued_root_manager_or_client_window_keeps_the_managers_events) {
+    test_window client(dpy(), named("client"));
+    client.map();
+    ASSERT_TRUE(wait_wm_state(dpy(), client.id(), NormalState));
+    const Window own = keys::key_window(dpy());
+    ASSERT_NE(own, None);
+    for (Window w : {root(), own, client.id()}) {
+        unsigned long id = w;
+        XChangeProperty(dpy(), root(), intern(dpy(), "PW_EVENTS_REQUEST"), XA_WINDOW, 32,
+                        PropModeAppend, reinterpret_cast<unsigned char*>(&id), 1);
+    }
+    barrier();
+    auto all_masks = [&](Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(dpy(), w, &a);
+        return a.all_event_masks;
+    };
+    EXPECT_TRUE(all_masks(root()) & SubstructureRedirectMask);
+    EXPECT_TRUE(all_masks(own) & KeyPressMask);
+    // Selected by the manager alone: the test's windows do not ask for it.
+    EXPECT_TRUE(all_masks(client.id()) & ColormapChangeMask);
+    const std::vector<Window> listed = listed_subscribers();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), root()), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), own), 0);
+
+    test_window fresh(dpy(), named("fresh"));
+    fresh.map();
+    EXPECT_TRUE(wait_wm_state(dpy(), fresh.id(), NormalState));
 }
 
 TEST_F(stream_test, restart_sends_a_fresh_snapshot_and_quit_ends_the_clients) {
