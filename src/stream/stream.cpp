@@ -23,6 +23,9 @@ namespace {
 
 // Larger writes are split, so that no request needs the big-requests extension.
 constexpr std::size_t write_chunk = 64 * 1024;
+// Every subscriber costs a copy of each line and a write per event: any
+// client may queue windows, so their number is bounded.
+constexpr std::size_t max_subscribers = 64;
 
 void queue_line(const std::string& line) {
     for (event_subscriber& s : wm.stream.subscribers)
@@ -113,7 +116,8 @@ bool selects_its_own_events(Window window) {
 }
 
 bool add_subscriber(Window window, Window root, std::string first_lines) {
-    if (window == None || find_subscriber(window) || selects_its_own_events(window))
+    if (window == None || find_subscriber(window) || selects_its_own_events(window) ||
+        wm.stream.subscribers.size() >= max_subscribers)
         return false;
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(wm.display, window, &attrs))

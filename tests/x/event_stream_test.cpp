@@ -313,6 +313,26 @@ TEST_F(stream_test, a_queued_root_manager_or_client_window_keeps_the_managers_ev
     EXPECT_TRUE(wait_wm_state(dpy(), fresh.id(), NormalState));
 }
 
+TEST_F(stream_test, the_number_of_subscribers_is_bounded) {
+    // Plain windows of the test's own, queued in one append: each would be
+    // written every event, so the manager takes only so many.
+    std::vector<Window> windows;
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    for (int i = 0; i < 80; ++i)
+        windows.push_back(XCreateWindow(dpy(), root(), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                        CopyFromParent, CWOverrideRedirect, &attrs));
+    std::vector<unsigned long> ids(windows.begin(), windows.end());
+    XChangeProperty(dpy(), root(), intern(dpy(), "PW_EVENTS_REQUEST"), XA_WINDOW, 32,
+                    PropModeAppend, reinterpret_cast<unsigned char*>(ids.data()),
+                    static_cast<int>(ids.size()));
+    barrier();
+    EXPECT_EQ(listed_subscribers().size(), 64u);
+    for (Window w : windows)
+        XDestroyWindow(dpy(), w);
+    EXPECT_TRUE(wait_subscriber_count(0));
+}
+
 TEST_F(stream_test, restart_sends_a_fresh_snapshot_and_quit_ends_the_clients) {
     event_client c(server().name());
     event_client j(server().name(), {"--json"});
