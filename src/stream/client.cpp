@@ -84,7 +84,7 @@ bool watch_manager(client& cl) {
     return !error;
 }
 
-enum class outcome { go_on, quit, overflow, output_failed, manager_lost };
+enum class outcome { go_on, quit, overflow, output_failed, manager_lost, foreign_text };
 
 // Prints one line; what it means for the stream comes back.
 outcome take_line(client& cl, std::string_view line) {
@@ -143,6 +143,10 @@ outcome read_events(client& cl) {
          start = end + 1)
         result = take_line(cl, std::string_view(cl.partial).substr(start, end - start));
     cl.partial.erase(0, start);
+    // The manager drops a subscriber long before one of its lines could grow
+    // this far: such text was put there by another client.
+    if (result == outcome::go_on && cl.partial.size() > 2 * stream_unread_limit)
+        result = outcome::foreign_text;
     if (std::fflush(stdout) != 0)
         return outcome::output_failed;
     return result;
@@ -240,6 +244,10 @@ int run_event_client(const event_client_options& options) {
                 return finish(cl, 1);
             case outcome::manager_lost:
                 std::fputs("paneward: the window manager went away\n", stderr);
+                return finish(cl, 1);
+            case outcome::foreign_text:
+                std::fputs("paneward: the event stream holds text the manager did not write\n",
+                           stderr);
                 return finish(cl, 1);
             }
         }

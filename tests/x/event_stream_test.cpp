@@ -313,6 +313,25 @@ TEST_F(stream_test, a_queued_root_manager_or_client_window_keeps_the_managers_ev
     EXPECT_TRUE(wait_wm_state(dpy(), fresh.id(), NormalState));
 }
 
+TEST_F(stream_test, text_without_an_end_from_another_client_ends_the_client) {
+    event_client c(server().name());
+    c.lines_until("ready");
+    ASSERT_TRUE(wait_subscriber_count(1));
+    const Window subscriber = listed_subscribers().front();
+    // Longer than any line the manager sends, and no newline: the client
+    // must not keep it all.
+    const std::string junk(1024 * 1024, 'x');
+    for (int i = 0; i < 3; ++i)
+        XChangeProperty(dpy(), subscriber, intern(dpy(), "PW_EVENTS"), XA_STRING, 8, PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(junk.data()),
+                        static_cast<int>(junk.size()));
+    XSync(dpy(), False);
+    EXPECT_EQ(exit_code(c.process().wait(10s)), 1);
+    EXPECT_NE(c.stderr_text().find("text the manager did not write"), std::string::npos)
+        << c.stderr_text();
+    EXPECT_TRUE(wm().responsive());
+}
+
 TEST_F(stream_test, the_number_of_subscribers_is_bounded) {
     // Plain windows of the test's own, queued in one append: each would be
     // written every event, so the manager takes only so many.
