@@ -335,13 +335,11 @@ void drain_wake_pipe() {
     const int x_fd = ConnectionNumber(wm.display);
     for (;;) {
         process_signal_counters();
-        // XPending sends what is buffered before it reads; with events
-        // already queued, only the sending is needed.
-        bool ready = XQLength(wm.display) > 0;
-        if (ready)
-            XFlush(wm.display);
-        else
-            ready = XPending(wm.display) > 0;
+        // With events queued, what the handlers sent waits in the buffer and
+        // leaves with the next round trip or before the wait below: one
+        // write, and one wake-up of the server, for a whole burst of events.
+        // XPending sends what is buffered before it reads.
+        bool ready = XQLength(wm.display) > 0 || XPending(wm.display) > 0;
         if (!ready && wm.screen_change_pending) {
             // The burst of notifications is over: one re-read for all of it.
             follow_screen_changes();
@@ -364,11 +362,11 @@ void drain_wake_pipe() {
             XNextEvent(wm.display, &event);
             const bool hints_may_change = dispatch_event(event);
             stream_flush();
-            // Most events change nothing on the server; only a handler that
-            // sent requests needs the round trip that waits for them.
-            sync_with_server();
-            // The hints need no answer: they go out with the next flush,
-            // and a handler that waited for the server costs no second wait.
+            // No round trip after a handler: nothing it sent needs an answer
+            // the manager would wait for (a handler that needs one asks for
+            // it), and every client sees the requests take effect in the
+            // order they were sent, before any later reply of ours. The
+            // hints go out with the same write.
             if (hints_may_change)
                 refresh_desktop_hints();
         }

@@ -3,9 +3,9 @@
 
 #include <X11/Xlib.h>
 
-// XSync, unless every request sent so far has been answered already (a
-// round trip then only costs time). Requests sent through XCB directly (the
-// remote channel's, the batched reads) are not counted: nothing waits for them.
+// XSync, unless every request Xlib knows of has been answered already (a
+// round trip then only costs time). For the few places that must know the
+// server has acted before going on, such as before starting a program.
 void sync_with_server();
 
 void set_window_focus(Window window);

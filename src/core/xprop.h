@@ -48,8 +48,7 @@ struct pending_property {
 
 // Sends the read of `length` 32-bit units at `offset` (in 32-bit units), as
 // read_property would make it; collect_property waits for it. Each one sent
-// is collected exactly once. Neither end counts in Xlib's record of what the
-// server has answered, so sync_with_server does not wait for them.
+// is collected exactly once.
 pending_property request_property(Window window, Atom property, long offset, long length,
                                   bool delete_it, Atom requested_type);
 

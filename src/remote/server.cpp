@@ -37,9 +37,8 @@ static void send_reply(Window request, const std::optional<cmd_result>& result) 
     if (reply.size() > most)
         reply.resize(most);
     // Through XCB, and out at once: the client learns of the reply from its
-    // own PropertyNotify and nothing in the manager waits for it, so it
-    // costs no round trip after the event (sync_with_server does not count
-    // it), and a hook that blocks next finds it sent already.
+    // own PropertyNotify and nothing in the manager waits for it, and a hook
+    // that blocks next finds it sent already.
     xcb_connection_t* c = XGetXCBConnection(wm.display);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(request),
                         static_cast<xcb_atom_t>(wm.pw_command_result), XCB_ATOM_STRING, 8,

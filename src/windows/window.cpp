@@ -3,7 +3,9 @@
 #include "windows/window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "bar/bar.h"
@@ -25,6 +27,24 @@
 #include "windows/winlist.h"
 
 namespace {
+
+// The pointer's place is asked through XCB and its answer collected only when
+// the place is used: the query then costs no round trip of its own, and the
+// place is the one at the moment the server took the question, as if the
+// manager had waited. Without `any_screen` the old place stays when the
+// pointer is on another screen; it stays too when the window has gone.
+void drop_pointer_query(managed_window& win) {
+    if (win.pointer_query)
+        xcb_discard_reply(XGetXCBConnection(wm.display), win.pointer_query->sequence);
+    win.pointer_query.reset();
+}
+
+void ask_pointer_position(managed_window& win, Window window, bool any_screen) {
+    drop_pointer_query(win);
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    win.pointer_query = managed_window::pending_pointer_query{
+        xcb_query_pointer(c, static_cast<xcb_window_t>(window)).sequence, any_screen};
+}
 
 auto windows_of(list_link& head) {
     return each<managed_window>(head);
@@ -140,8 +160,10 @@ void focus_client(managed_window* win, managed_window* previous) {
     reveal_window(*win);
     stream_screen_current(*win->screen);
     stream_window_focused(*win);
-    if (wm.set.warp)
+    if (wm.set.warp) {
+        settle_pointer_position(*win);
         XWarpPointer(d, None, win->screen->root_window, 0, 0, 0, 0, win->pointer_x, win->pointer_y);
+    }
     if (previous)
         XUninstallColormap(d, previous->colormap);
     XInstallColormap(d, win->colormap);
@@ -168,7 +190,6 @@ void activate(managed_window* win, bool forced) {
                                                       h.max_height >= win->screen->height)))
         conceal_covered_windows(*win);
     redraw_window_list(*win->screen);
-    sync_with_server();
     if (return_number >= 0)
         if (frame* back = find_frame_by_number(return_number))
             make_frame_current(*back);
@@ -190,17 +211,8 @@ managed_window* create_window_record(screen_info& screen, Window xid) {
     // the window is mapped; until then the record is withdrawn and the hint
     // would decide nothing.
     choose_window_gravity(*win);
-    // The event mask goes first: the round trip of the pointer query then
-    // leaves no request of this record unanswered, and the main loop need
-    // not synchronise after a new window.
     XSelectInput(d, xid, client_event_mask);
-    Window root_return = None;
-    Window child_return = None;
-    int win_x = 0;
-    int win_y = 0;
-    unsigned int mask = 0;
-    XQueryPointer(d, screen.root_window, &root_return, &child_return, &win->pointer_x,
-                  &win->pointer_y, &win_x, &win_y, &mask);
+    ask_pointer_position(*win, screen.root_window, true);
     list_insert_back(win->link, wm.unmapped_windows);
     index_window(*win);
     if (wm.active_group)
@@ -209,6 +221,7 @@ managed_window* create_window_record(screen_info& screen, Window xid) {
 }
 
 void free_window_record(managed_window* win) {
+    drop_pointer_query(*win);
     unindex_window(*win);
     list_unlink_reset(win->urgent_link);
     std::erase_if(wm.hint_stale_windows, [&](const auto& e) { return e.first == win; });
@@ -291,19 +304,24 @@ frame* window_frame(const managed_window& win) {
 }
 
 void save_pointer_position(managed_window& win) {
-    Window root_return = None;
-    Window child_return = None;
-    int win_x = 0;
-    int win_y = 0;
-    unsigned int mask = 0;
-    int x = 0;
-    int y = 0;
-    // A client that has gone meanwhile makes this fail; the old position stays.
-    if (XQueryPointer(wm.display, win.xid, &root_return, &child_return, &x, &y, &win_x, &win_y,
-                      &mask)) {
-        win.pointer_x = x;
-        win.pointer_y = y;
+    ask_pointer_position(win, win.xid, false);
+}
+
+void settle_pointer_position(managed_window& win) {
+    if (!win.pointer_query)
+        return;
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    xcb_generic_error_t* error = nullptr;
+    const managed_window::pending_pointer_query query = *win.pointer_query;
+    win.pointer_query.reset();
+    xcb_query_pointer_reply_t* r =
+        xcb_query_pointer_reply(c, xcb_query_pointer_cookie_t{query.sequence}, &error);
+    std::free(error);
+    if (r && (r->same_screen || query.any_screen)) {
+        win.pointer_x = r->root_x;
+        win.pointer_y = r->root_y;
     }
+    std::free(r);
 }
 
 void focus_window_client(managed_window* win, managed_window* previous) {

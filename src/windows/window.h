@@ -54,6 +54,14 @@ struct managed_window {
     Window transient_owner = None;
     int pointer_x = 0;
     int pointer_y = 0;
+    // A pointer query whose answer is still to be taken into pointer_x and
+    // pointer_y (settle_pointer_position): its sequence number, and whether
+    // the place counts when the pointer is on another screen.
+    struct pending_pointer_query {
+        unsigned int sequence = 0;
+        bool any_screen = false;
+    };
+    std::optional<pending_pointer_query> pointer_query;
     int gravity = 1;
     int host_frame = -1;
     // The focus model of WM_HINTS and WM_PROTOCOLS (hints/focus_model.h).
@@ -103,7 +111,11 @@ const char* window_display_name(const managed_window* win);
 // The frame of the window's screen numbered host_frame, or null.
 frame* window_frame(const managed_window& win);
 
+// Asks where the pointer is, for `win` to keep; nothing waits for the answer.
 void save_pointer_position(managed_window& win);
+// Takes the answer of the last pointer query into the record, waiting for it
+// if it has not come yet.
+void settle_pointer_position(managed_window& win);
 // Gives `win` the focus (stamped, revealed, colormap installed); `previous`
 // loses it and keeps its pointer position.
 void focus_window_client(managed_window* win, managed_window* previous);

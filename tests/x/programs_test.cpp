@@ -420,6 +420,38 @@ TEST_F(pointer_commands, banish_and_the_warps_move_the_pointer) {
     EXPECT_EQ(pointer(), std::make_pair(15, 17));
 }
 
+// With warp on, each window keeps the place the pointer had when it lost the
+// focus (at first, the place at its creation), and gets the pointer back there.
+TEST_F(pointer_commands, warp_returns_the_pointer_to_where_each_window_left_it) {
+    EXPECT_EQ(remote("warp on"), no_text());
+    auto new_window = [&](const char* name) -> test_window& {
+        window_options o;
+        o.name = name;
+        windows_.push_back(std::make_unique<test_window>(dpy(), o));
+        return *windows_.back();
+    };
+    EXPECT_EQ(remote("ratwarp 100 100"), no_text());
+    test_window& first = new_window("first");
+    first.map();
+    ASSERT_TRUE(wait_focused(dpy(), first.id()));
+    EXPECT_EQ(pointer(), std::make_pair(100, 100));
+
+    EXPECT_EQ(remote("ratwarp 300 200"), no_text());
+    test_window& second = new_window("second"); // made with the pointer at 300 200
+    EXPECT_EQ(remote("ratwarp 500 400"), no_text());
+    second.map();
+    ASSERT_TRUE(wait_focused(dpy(), second.id()));
+    EXPECT_EQ(pointer(), std::make_pair(300, 200));
+
+    EXPECT_EQ(remote("ratwarp 20 30"), no_text());
+    EXPECT_EQ(remote("other"), no_text());
+    ASSERT_TRUE(wait_focused(dpy(), first.id()));
+    EXPECT_EQ(pointer(), std::make_pair(500, 400));
+    EXPECT_EQ(remote("other"), no_text());
+    ASSERT_TRUE(wait_focused(dpy(), second.id()));
+    EXPECT_EQ(pointer(), std::make_pair(20, 30));
+}
+
 TEST_F(pointer_commands, button_and_state_words_are_checked) {
     const reply_case cases[] = {
         {"ratclick 4", fail("ratclick: invalid argument")},
