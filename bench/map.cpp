@@ -9,6 +9,12 @@
 // total, the X server's CPU time over the mapping (/proc/<pid>/stat), and the
 // manager's CPU time and peak resident set (VmHWM) at the end of the run.
 //
+// A second floor maps the windows, again without a manager, at the size
+// the manager gives them (the whole 1280x800 screen less a 1-pixel border):
+// most of the server's work for a managed window is painting its background
+// over the screen, which the small windows of the first floor never do. It
+// is shown for comparison only; the targets are set against the first.
+//
 // With --before OTHER, each run also maps the windows under the manager
 // OTHER (an earlier build), interleaved with the others so that both see
 // the same machine load, and the two are compared.
@@ -172,7 +178,13 @@ double peak_rss_mib(pid_t pid) {
     return -1;
 }
 
-run_result run(const std::string& paneward, int windows, bool managed, int stopped_subscribers) {
+// The size the manager gives each window: one frame over the whole screen,
+// inside the default 1-pixel border.
+constexpr int framed_width = 1278;
+constexpr int framed_height = 798;
+
+run_result run(const std::string& paneward, int windows, bool managed, int stopped_subscribers,
+               bool framed_size = false) {
     std::string display_name = start_xvfb();
     if (managed)
         start_manager(paneward, display_name);
@@ -195,8 +207,12 @@ run_result run(const std::string& paneward, int windows, bool managed, int stopp
         XSetWindowAttributes attrs{};
         attrs.event_mask = StructureNotifyMask | FocusChangeMask;
         attrs.background_pixel = 0;
-        Window w = XCreateWindow(d, root, 10, 10, 200, 100, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWEventMask | CWBackPixel, &attrs);
+        Window w =
+            framed_size
+                ? XCreateWindow(d, root, 0, 0, framed_width, framed_height, 1, CopyFromParent,
+                                InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attrs)
+                : XCreateWindow(d, root, 10, 10, 200, 100, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWEventMask | CWBackPixel, &attrs);
         std::string name = "window " + std::to_string(i);
         XStoreName(d, w, name.c_str());
         XMapWindow(d, w);
@@ -253,16 +269,17 @@ bool verdict(const char* name, double value, double target, const char* unit) {
 }
 
 void usage() {
-    std::printf("usage: bench_map [--windows N] [--runs N] [--stopped-subscribers N] [--check]\n"
-                "                 [--before OTHER] [--paneward PATH | PATH]\n"
-                "  --windows N      windows mapped per run (default 1000)\n"
-                "  --runs N         runs with and without the manager (default 3)\n"
-                "  --stopped-subscribers N\n"
-                "                   event-stream clients stopped during each run of PATH (default 0)\n"
-                "  --check          exit with status 1 when a target is missed\n"
-                "  --before OTHER   also measure the manager OTHER, interleaved, and compare\n"
-                "  --paneward PATH  the paneward binary (default %s)\n",
-                PANEWARD_BINARY);
+    std::printf(
+        "usage: bench_map [--windows N] [--runs N] [--stopped-subscribers N] [--check]\n"
+        "                 [--before OTHER] [--paneward PATH | PATH]\n"
+        "  --windows N      windows mapped per run (default 1000)\n"
+        "  --runs N         runs with and without the manager (default 3)\n"
+        "  --stopped-subscribers N\n"
+        "                   event-stream clients stopped during each run of PATH (default 0)\n"
+        "  --check          exit with status 1 when a target is missed\n"
+        "  --before OTHER   also measure the manager OTHER, interleaved, and compare\n"
+        "  --paneward PATH  the paneward binary (default %s)\n",
+        PANEWARD_BINARY);
 }
 
 } // namespace
@@ -281,12 +298,11 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    if (auto status =
-            parse_options(static_cast<int>(args.size()), args.data(),
-                          {{"--windows", &windows},
-                           {"--runs", &runs},
-                           {"--stopped-subscribers", &stopped_subscribers}},
-                          &check, paneward, usage))
+    if (auto status = parse_options(static_cast<int>(args.size()), args.data(),
+                                    {{"--windows", &windows},
+                                     {"--runs", &runs},
+                                     {"--stopped-subscribers", &stopped_subscribers}},
+                                    &check, paneward, usage))
         return *status;
     if (windows < 10 || runs < 1 || stopped_subscribers < 0)
         die("--windows wants at least 10, --runs at least 1, --stopped-subscribers at least 0");
@@ -297,9 +313,10 @@ int main(int argc, char** argv) {
     // The manager's children (none here) and Xlib use the private servers only.
     unsetenv("DISPLAY");
 
-    std::vector<run_result> floor_runs, managed_runs, before_runs;
+    std::vector<run_result> floor_runs, framed_floor_runs, managed_runs, before_runs;
     for (int i = 0; i < runs; ++i) {
         floor_runs.push_back(run(paneward, windows, false, 0));
+        framed_floor_runs.push_back(run(paneward, windows, false, 0, true));
         if (!before.empty())
             before_runs.push_back(run(before, windows, true, 0));
         managed_runs.push_back(run(paneward, windows, true, stopped_subscribers));
@@ -313,22 +330,23 @@ int main(int argc, char** argv) {
     std::printf("paneward map benchmark\n");
     std::printf("  manager : %s\n", paneward.c_str());
     std::printf("  display : Xvfb 1280x800x24, a fresh one per run\n");
-    std::printf("  runs    : %d with and %d without the manager, %d windows each\n", runs, runs,
-                windows);
+    std::printf("  runs    : %d with and %d without the manager (and %d without at the\n"
+                "            manager's size), %d windows each\n",
+                runs, runs, runs, windows);
     if (stopped_subscribers > 0)
         std::printf("  stopped event subscribers during each managed run: %d\n",
                     stopped_subscribers);
     std::printf("  per-window times: median of the %d windows up to the n-th, over all runs\n\n",
                 sample_width);
     const bool compare = !before_runs.empty();
-    std::printf("  %-26s %14s %14s", "", "no manager", "paneward");
+    std::printf("  %-26s %14s %14s %14s", "", "no manager", "at full size", "paneward");
     if (compare)
         std::printf(" %14s", "before");
     std::printf("\n");
     for (int n : points) {
         std::string label = "ms per window at " + std::to_string(n);
-        std::printf("  %-26s %14.3f %14.3f", label.c_str(), median_at(floor_runs, n),
-                    median_at(managed_runs, n));
+        std::printf("  %-26s %14.3f %14.3f %14.3f", label.c_str(), median_at(floor_runs, n),
+                    median_at(framed_floor_runs, n), median_at(managed_runs, n));
         if (compare)
             std::printf(" %14.3f", median_at(before_runs, n));
         std::printf("\n");
@@ -340,17 +358,22 @@ int main(int argc, char** argv) {
     double managed_total = median_of(managed_runs, total);
     auto server_cpu = [](const run_result& r) { return r.server_cpu_s; };
     double floor_server = median_of(floor_runs, server_cpu);
+    double framed_floor_server = median_of(framed_floor_runs, server_cpu);
     double managed_server = median_of(managed_runs, server_cpu);
-    std::printf("  %-26s %14.3f %14.3f", "total s", floor_total, managed_total);
+    std::printf("  %-26s %14.3f %14.3f %14.3f", "total s", floor_total,
+                median_of(framed_floor_runs, total), managed_total);
     if (compare)
         std::printf(" %14.3f", median_of(before_runs, total));
-    std::printf("\n  %-26s %14.3f %14.3f", "X server CPU s", floor_server, managed_server);
+    std::printf("\n  %-26s %14.3f %14.3f %14.3f", "X server CPU s", floor_server,
+                framed_floor_server, managed_server);
     if (compare)
         std::printf(" %14.3f", median_of(before_runs, server_cpu));
-    std::printf("\n  %-26s %14s %14.3f", "manager CPU s", "-", median_of(managed_runs, cpu));
+    std::printf("\n  %-26s %14s %14s %14.3f", "manager CPU s", "-", "-",
+                median_of(managed_runs, cpu));
     if (compare)
         std::printf(" %14.3f", median_of(before_runs, cpu));
-    std::printf("\n  %-26s %14s %14.2f", "manager peak RSS MiB", "-", median_of(managed_runs, rss));
+    std::printf("\n  %-26s %14s %14s %14.2f", "manager peak RSS MiB", "-", "-",
+                median_of(managed_runs, rss));
     if (compare)
         std::printf(" %14.2f", median_of(before_runs, rss));
     std::printf("\n\n");
@@ -377,5 +400,9 @@ int main(int argc, char** argv) {
              ok;
     std::printf("  (floor total %.3f s; paneward / floor %.1fx)\n", floor_total,
                 managed_total / floor_total);
+    std::printf("  (against the floor at the manager's size: time at the last window %.2fx,\n"
+                "   X server CPU %.2fx)\n",
+                median_at(managed_runs, windows) / median_at(framed_floor_runs, windows),
+                managed_server / framed_floor_server);
     return check && !ok ? 1 : 0;
 }
