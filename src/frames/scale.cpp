@@ -2,12 +2,24 @@
 #include "frames/scale.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "frames/frame.h"
 
 namespace {
+
+// std::lround (half away from zero) without the maths library, which the
+// manager would otherwise map for this one function. x - trunc(x) is exact
+// in double arithmetic, so the result is lround's for every x in range.
+long round_half_away(double x) {
+    const long whole = static_cast<long>(x);
+    const double rest = x - static_cast<double>(whole);
+    if (rest >= 0.5)
+        return whole + 1;
+    if (rest <= -0.5)
+        return whole - 1;
+    return whole;
+}
 
 // The new place of each of the sorted, distinct `edges` along one axis,
 // where the old span [from, from + from_size) becomes [to, to + to_size).
@@ -17,7 +29,7 @@ std::vector<long> scaled_edges(const std::vector<int>& edges, int from, int from
     out.reserve(edges.size());
     const double ratio = from_size > 0 ? static_cast<double>(to_size) / from_size : 1.0;
     for (int e : edges)
-        out.push_back(to + std::lround((e - from) * ratio));
+        out.push_back(to + round_half_away((e - from) * ratio));
     // Neighbouring edges stay at least a pixel apart: forwards first, then
     // backwards from the old far end's place, where there is room for it.
     for (std::size_t i = 1; i < out.size(); ++i)
