@@ -12,7 +12,7 @@ void number_pool_free(number_pool* pool) {
 }
 
 bool number_pool_add(number_pool& pool, int number) {
-    return pool.taken.insert(number).second;
+    return pool.taken.insert(number);
 }
 
 int number_pool_request(number_pool& pool) {
@@ -27,6 +27,6 @@ int number_pool_request(number_pool& pool) {
 void number_pool_release(number_pool& pool, int number) {
     if (number < 0)
         report_error("ns=%p Attempt to release %d!\n", static_cast<void*>(&pool), number);
-    if (pool.taken.erase(number) != 0 && number < pool.lowest_free)
+    if (pool.taken.erase(number) && number < pool.lowest_free)
         pool.lowest_free = number;
 }
