@@ -1,7 +1,7 @@
 // Writing the properties the manager owns, on roots and clients, only when their value changes.
 #include "core/publish.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/state.h"
@@ -12,6 +12,60 @@ std::size_t unit_size(int format) {
     return format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
 }
 
+// Each property in a window's packed bytes: this header, then its value
+// (format 32 items as longs, as XChangeProperty takes them), padded so that
+// the next header and every value stay aligned for longs.
+struct entry_header {
+    std::uint32_t property;
+    std::uint32_t type;
+    std::uint32_t format;
+    std::uint32_t size; // of the value, in bytes
+};
+static_assert(sizeof(entry_header) % alignof(long) == 0);
+
+constexpr std::size_t padded(std::size_t size) {
+    return (size + alignof(long) - 1) / alignof(long) * alignof(long);
+}
+
+entry_header header_at(const std::vector<unsigned char>& packed, std::size_t at) {
+    entry_header h;
+    std::memcpy(&h, packed.data() + at, sizeof h);
+    return h;
+}
+
+// The offset of the property's header, or the end of the packed bytes.
+std::size_t find_entry(const std::vector<unsigned char>& packed, Atom property) {
+    std::size_t at = 0;
+    while (at < packed.size()) {
+        const entry_header h = header_at(packed, at);
+        if (h.property == property)
+            return at;
+        at += sizeof h + padded(h.size);
+    }
+    return at;
+}
+
+// Makes room for `size` value bytes in the entry at `at` (the end: a new
+// entry) and writes its header. Small sets (a client's) are kept to their
+// exact size; the roots' long lists grow with room to spare, as they change
+// at every map.
+void resize_entry(std::vector<unsigned char>& packed, std::size_t at, const entry_header& h) {
+    const std::size_t old_span =
+        at < packed.size() ? sizeof(entry_header) + padded(header_at(packed, at).size) : 0;
+    const std::size_t new_span = sizeof(entry_header) + padded(h.size);
+    if (new_span > old_span) {
+        const std::size_t needed = packed.size() + (new_span - old_span);
+        if (needed > packed.capacity())
+            packed.reserve(needed <= 256 ? needed : needed + needed / 2);
+        packed.insert(packed.begin() + static_cast<std::ptrdiff_t>(at + old_span),
+                      new_span - old_span, 0);
+    } else if (new_span < old_span) {
+        auto from = packed.begin() + static_cast<std::ptrdiff_t>(at + new_span);
+        packed.erase(from, from + static_cast<std::ptrdiff_t>(old_span - new_span));
+    }
+    std::memcpy(packed.data() + at, &h, sizeof h);
+}
+
 } // namespace
 
 bool publish_property(Window window, Atom property, Atom type, int format, const void* data,
@@ -19,30 +73,39 @@ bool publish_property(Window window, Atom property, Atom type, int format, const
     if (window == None || items < 0 || (format != 8 && format != 16 && format != 32))
         return false;
     const std::size_t size = unit_size(format) * static_cast<std::size_t>(items);
-    const std::string_view value(static_cast<const char*>(data), data ? size : 0);
-    std::vector<published_property>& written = wm.published[window];
-    auto it = std::find_if(written.begin(), written.end(),
-                           [&](const published_property& p) { return p.property == property; });
-    if (it != written.end() && it->type == type && it->format == format && it->bytes == value)
+    const unsigned char* value = data ? static_cast<const unsigned char*>(data) : nullptr;
+    const std::size_t value_size = value ? size : 0;
+    std::vector<unsigned char>& packed = wm.published[window].packed;
+    const std::size_t at = find_entry(packed, property);
+    const bool known = at < packed.size();
+    entry_header old{};
+    const unsigned char* old_value = nullptr;
+    if (known) {
+        old = header_at(packed, at);
+        old_value = packed.data() + at + sizeof(entry_header);
+    }
+    const bool same_kind = known && old.type == type && old.format == static_cast<unsigned>(format);
+    if (same_kind && old.size == value_size &&
+        (value_size == 0 || std::memcmp(old_value, value, value_size) == 0))
         return false;
-    if (it == written.end())
-        it = written.insert(written.end(), published_property{property, None, 0, {}});
     // A list that only grew at its end (a window mapped on top of the rest)
     // costs the server only the new items, however long the list.
-    if (it->type == type && it->format == format && !it->bytes.empty() &&
-        value.size() > it->bytes.size() && value.starts_with(it->bytes)) {
-        const std::size_t old_size = it->bytes.size();
-        it->bytes.assign(value);
+    const bool grew = same_kind && old.size > 0 && value_size > old.size &&
+                      std::memcmp(old_value, value, old.size) == 0;
+    const entry_header h{static_cast<std::uint32_t>(property), static_cast<std::uint32_t>(type),
+                         static_cast<std::uint32_t>(format),
+                         static_cast<std::uint32_t>(value_size)};
+    resize_entry(packed, at, h);
+    unsigned char* stored = packed.data() + at + sizeof(entry_header);
+    if (value_size > 0)
+        std::memcpy(stored, value, value_size);
+    if (grew) {
         XChangeProperty(wm.display, window, property, type, format, PropModeAppend,
-                        reinterpret_cast<const unsigned char*>(it->bytes.data() + old_size),
-                        static_cast<int>((value.size() - old_size) / unit_size(format)));
+                        stored + old.size,
+                        static_cast<int>((value_size - old.size) / unit_size(format)));
         return true;
     }
-    it->type = type;
-    it->format = format;
-    it->bytes.assign(value);
-    XChangeProperty(wm.display, window, property, type, format, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(it->bytes.data()), items);
+    XChangeProperty(wm.display, window, property, type, format, PropModeReplace, stored, items);
     return true;
 }
 
@@ -60,21 +123,26 @@ void unpublish_property(Window window, Atom property) {
     auto found = wm.published.find(window);
     if (found == wm.published.end())
         return;
-    std::vector<published_property>& written = found->second;
-    auto it = std::find_if(written.begin(), written.end(),
-                           [&](const published_property& p) { return p.property == property; });
-    if (it == written.end())
+    std::vector<unsigned char>& packed = found->second.packed;
+    const std::size_t at = find_entry(packed, property);
+    if (at >= packed.size())
         return;
     XDeleteProperty(wm.display, window, property);
-    written.erase(it);
+    auto from = packed.begin() + static_cast<std::ptrdiff_t>(at);
+    packed.erase(from, from + static_cast<std::ptrdiff_t>(sizeof(entry_header) +
+                                                          padded(header_at(packed, at).size)));
 }
 
 void unpublish_window(Window window) {
     auto found = wm.published.find(window);
     if (found == wm.published.end())
         return;
-    for (const published_property& p : found->second)
-        XDeleteProperty(wm.display, window, p.property);
+    const std::vector<unsigned char>& packed = found->second.packed;
+    for (std::size_t at = 0; at < packed.size();) {
+        const entry_header h = header_at(packed, at);
+        XDeleteProperty(wm.display, window, h.property);
+        at += sizeof h + padded(h.size);
+    }
     wm.published.erase(found);
 }
 

@@ -166,12 +166,12 @@ inline constexpr const char* hook_names[] = {"key",  "switchwin", "switchframe",
 struct window_group;
 struct managed_window;
 
-// One property the manager wrote on a window, as it wrote it (core/publish.h).
-struct published_property {
-    Atom property = None;
-    Atom type = None;
-    int format = 0;
-    std::string bytes; // format 32 items as longs, as XChangeProperty takes them
+// The properties the manager wrote on one window, as it wrote them, packed
+// one after another in a single allocation (core/publish.cpp): a client has
+// four of them, and a record with a string each would cost several times
+// their bytes.
+struct published_properties {
+    std::vector<unsigned char> packed;
 };
 
 // A managed window in the client lists of the desktop hints.
@@ -363,7 +363,7 @@ struct wm_state {
     Window hint_active_xid = None; // the active window as last found
     Time event_time = CurrentTime;
     // Every property the manager owns on a root or a client, by window.
-    std::unordered_map<Window, std::vector<published_property>> published;
+    std::unordered_map<Window, published_properties> published;
 
     // Groups (groups/).
     list_link all_groups;
