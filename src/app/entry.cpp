@@ -1,69 +1,115 @@
-// Program entry: a client speaks to the manager on XCB; the manager itself is
-// loaded from its module only when it is the manager that runs.
+// Program entry, built into two executables. `paneward` is the one people
+// run: the command line and the two clients on XCB, linked statically.
+// `paneward-manager` is the whole program: the same entry, the clients and
+// the manager with its shared libraries; `paneward` hands every run it does
+// not serve itself to it with exec, the command line unchanged.
 //
-// `paneward -c` is started once per command, so what its process maps and
-// relocates counts: this executable holds the command line and the client
-// and needs nothing but the C library and XCB, not even the C++ runtime
-// library (it is built without exceptions and RTTI, and uses no part of the
-// standard library that would call into it). The manager's code and
-// libraries (Xlib and all that the manager draws and asks with) are in a
-// module that only manager mode opens.
+// `paneward -c` is started once per command, so what its process does
+// before its first request counts: no dynamic loader, no shared object to
+// map and no symbol to look up (a dynamically linked client, even one
+// loading the C library only, takes a sixth longer), and none of the
+// manager's libraries. It is built without exceptions and RTTI and uses no
+// part of the C++ library that would bring in more than allocation and
+// strings.
 #include "app/main.h"
 #include "app/options.h"
 #include "remote/client.h"
 #include "stream/client.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
+#ifdef PANEWARD_WHOLE_PROGRAM
+#include <sys/prctl.h>
+#endif
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 namespace {
 
-// The module beside the executable (a build tree), or where the installation
-// put it, relative to the executable's directory.
-void* open_manager_module() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return nullptr;
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '/');
-    if (!slash)
-        return nullptr;
-    const std::size_t dir_length = static_cast<std::size_t>(slash + 1 - path);
-    for (const char* relative : {PANEWARD_MODULE_NAME, PANEWARD_MODULE_FROM_BINDIR}) {
-        if (dir_length + std::strlen(relative) >= sizeof path)
-            continue;
-        std::strcpy(path + dir_length, relative);
-        if (void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL))
-            return module;
-    }
-    return nullptr;
+#ifndef PANEWARD_WHOLE_PROGRAM
+// Whether XCB reaches the display through a local socket: a name without a
+// host (":0", say). A display on another host, or on this one by TCP as ssh
+// forwards it ("localhost:10.0"), needs the C library's name lookup, which
+// in a static executable would load the system's lookup modules into a
+// process that has its own copy of the C library: those runs go to the
+// whole program, whose C library is the system's own. So does a name XCB
+// cannot read; the whole program says so as the client always has.
+bool display_is_local(const char* display_name) {
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    const char* name = display_name && *display_name ? display_name : nullptr;
+    if (!xcb_parse_display(name, &host, &display, &screen))
+        return false;
+    const bool local = *host == '\0';
+    std::free(host);
+    return local;
 }
 
-int run_manager(int argc, char** argv) {
-    void* module = open_manager_module();
-    using entry_function = int (*)(int, char**);
-    auto entry =
-        module ? reinterpret_cast<entry_function>(dlsym(module, "paneward_manager_main")) : nullptr;
-    if (!entry) {
-        // dlerror's text names the file and what went wrong with it.
-        const char* why = dlerror();
-        std::fprintf(stderr, "paneward: cannot load the window manager: %s\n",
-                     why ? why : PANEWARD_MODULE_NAME);
-        return 1;
+// Replaces this process with the whole program: beside the executable (a
+// build tree), or where the installation put it, relative to the
+// executable's directory. Returns only when neither could be started.
+int exec_whole_program(char** argv) {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    char* slash = nullptr;
+    if (n > 0) {
+        path[n] = '\0';
+        slash = std::strrchr(path, '/');
     }
-    return entry(argc, argv);
+    int error = ENOENT;
+    if (slash) {
+        const std::size_t dir_length = static_cast<std::size_t>(slash + 1 - path);
+        for (const char* relative : {PANEWARD_MANAGER_NAME, PANEWARD_MANAGER_FROM_BINDIR}) {
+            if (dir_length + std::strlen(relative) >= sizeof path)
+                continue;
+            std::strcpy(path + dir_length, relative);
+            execv(path, argv);
+            error = errno;
+        }
+    }
+    std::fprintf(stderr, "paneward: cannot load the window manager: %s: %s\n",
+                 PANEWARD_MANAGER_FROM_BINDIR, std::strerror(error));
+    return 1;
+}
+#endif
+
+int run_manager(int argc, char** argv) {
+#ifdef PANEWARD_WHOLE_PROGRAM
+    return paneward_manager_main(argc, argv);
+#else
+    (void)argc;
+    return exec_whole_program(argv);
+#endif
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef PANEWARD_WHOLE_PROGRAM
+    // The process keeps the name it was started by, as it had when one
+    // executable was all of it: `killall paneward` and `pkill -x paneward`
+    // go by that name, and would otherwise see this file's.
+    if (argc > 0 && argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        const char* name = slash ? slash + 1 : argv[0];
+        if (*name)
+            prctl(PR_SET_NAME, name, 0, 0, 0);
+    }
+#endif
     options opts = parse_options(argc, argv);
+    // The names of the built-in tables (for shell completion) are the manager's.
+    const bool client = opts.events || (opts.command_count > 0 && !opts.names);
+    if (!client)
+        return run_manager(argc, argv);
+#ifndef PANEWARD_WHOLE_PROGRAM
+    if (!display_is_local(opts.display_name))
+        return exec_whole_program(argv);
+#endif
     // The event stream's client is a client like -c: it loads no manager code.
     if (opts.events) {
         event_client_options events{};
@@ -73,9 +119,6 @@ int main(int argc, char** argv) {
         events.json = opts.json;
         return run_event_client(events);
     }
-    // The names of the built-in tables (for shell completion) are the manager's.
-    if (opts.command_count == 0 || opts.names)
-        return run_manager(argc, argv);
     int status = 1;
     if (std::optional<client_display> display =
             open_client_display(opts.display_name, opts.screen)) {

@@ -593,7 +593,7 @@ x_server::x_server(server_options options) : dir_(std::make_unique<temp_dir>()) 
                                      std::to_string(s.width) + "x" + std::to_string(s.height) +
                                          "x" + std::to_string(s.depth)});
         }
-        argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset"});
+        argv.insert(argv.end(), {options.tcp ? "-listen" : "-nolisten", "tcp", "-noreset"});
         name_ = start_x_server(argv, {}, *dir_ / "xvfb.log", server_);
         return;
     }

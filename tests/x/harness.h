@@ -209,6 +209,9 @@ struct server_options {
     // start) to DUMMY15 that xrandr turns on and off, with RandR's
     // notifications. Needs root; see dummy_driver_missing().
     bool dummy_driver = false;
+    // The plain Xvfb also listens on TCP (port 6000 + N), as a display that
+    // ssh forwards is reached.
+    bool tcp = false;
 };
 
 // Why the dummy-driver server cannot run here, or nullopt when it can.

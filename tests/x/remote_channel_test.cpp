@@ -381,3 +381,39 @@ TEST_F(remote_channel, one_append_of_several_entries_runs_them_all_in_order) {
     EXPECT_EQ(first.wait_reply(), no_text());
     EXPECT_EQ(second.wait_reply(), ok("0 0 0 1024 768 1"));
 }
+
+// A display reached by TCP, as ssh forwards one ("localhost:10.0"): the
+// client, handed to the dynamically linked program for it, answers as on
+// the local socket, the display named by -d or by DISPLAY.
+class remote_channel_tcp : public x_test {
+  protected:
+    server_options server_setup() const override {
+        server_options options;
+        options.tcp = true;
+        return options;
+    }
+};
+
+TEST_F(remote_channel_tcp, a_display_reached_by_tcp_answers_as_the_local_one) {
+    const std::string number = server().name().substr(1);
+    for (const std::string host : {"localhost", "127.0.0.1", "tcp/localhost"}) {
+        const std::string name = host + ":" + number;
+        SCOPED_TRACE(name);
+        for (bool by_option : {true, false}) {
+            std::vector<std::string> args{"-c", "sdump", "-c", "nosuch"};
+            std::vector<env_change> env;
+            if (by_option)
+                args.insert(args.begin(), {"-d", name});
+            else
+                env.emplace_back("DISPLAY", name);
+            program_result r = run_client(args, 10s, env);
+            EXPECT_EQ(r.exit_code(), 0) << ::testing::PrintToString(r);
+            EXPECT_EQ(r.out, "0 0 0 1024 768 1\n");
+            EXPECT_EQ(r.err, ": unknown command 'nosuch'\n");
+        }
+        program_result r = run_client({"-d", name, "-s", "1", "-c", "sdump"});
+        EXPECT_EQ(r.exit_code(), 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "1 is an invalid screen for the display\n");
+    }
+}
