@@ -190,6 +190,7 @@ std::optional<client_display> open_client_display(const char* display_name,
     d.connection = xcb_connect(name, &preferred);
     if (xcb_connection_has_error(d.connection)) {
         std::fputs("Can't open display\n", stderr);
+        xcb_disconnect(d.connection);
         return std::nullopt;
     }
     if (!name)
@@ -204,6 +205,7 @@ std::optional<client_display> open_client_display(const char* display_name,
             d.screen = i.data;
     if (!d.screen) {
         std::fprintf(stderr, "%d is an invalid screen for the display\n", d.screen_number);
+        xcb_disconnect(d.connection);
         return std::nullopt;
     }
     return d;

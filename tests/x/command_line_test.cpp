@@ -141,10 +141,18 @@ TEST(command_line, a_screen_number_outside_the_display_ends_with_status_1) {
         EXPECT_EQ(r.exit_code(), 1) << ::testing::PrintToString(r);
         EXPECT_EQ(r.err, number + " is an invalid screen for the display\n");
     }
+    // The manager, the -c client and the --events client alike.
     x_server one_screen;
-    program_result r = run_client({"-d", one_screen.name(), "--screen", "1"}, 5s);
-    EXPECT_EQ(r.exit_code(), 1) << ::testing::PrintToString(r);
-    EXPECT_EQ(r.err, "1 is an invalid screen for the display\n");
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, {"-c", "version"}, {"--events"}}) {
+        SCOPED_TRACE(::testing::PrintToString(mode));
+        std::vector<std::string> args{"-d", one_screen.name(), "--screen", "1"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        program_result r = run_client(args, 5s);
+        EXPECT_EQ(r.exit_code(), 1) << ::testing::PrintToString(r);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "1 is an invalid screen for the display\n");
+    }
 }
 
 class second_manager : public x_test {};
