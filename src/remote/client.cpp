@@ -3,14 +3,19 @@
 // Every round trip counts here: the client is started once per command.
 // After the connection's set-up it makes two before the manager's work (the
 // atoms, then the manager's selection owner) and one after it (the reply);
-// everything else travels with them.
+// everything else travels with them. Each wait looks for its answer for a
+// moment before it blocks (see poll_first_ns).
 #include "remote/client.h"
 #include "remote/names.h"
+
+#include <sched.h>
+#include <xcb/xcbext.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -20,6 +25,67 @@ struct free_deleter {
     void operator()(void* p) const { std::free(p); }
 };
 template <typename T> using xcb_ptr = std::unique_ptr<T, free_deleter>;
+
+// How long a wait looks for its answer without blocking, before it blocks.
+// A local server answers in tens of microseconds, and blocking costs about
+// as much again: the scheduler's round and the idle processor's wake-up (in
+// a virtual machine, that of a halted virtual processor) come on top of
+// every answer. Looking costs a system call a time and at most this long of
+// the processor per wait; a slower answer (the manager's, for a command that
+// takes a while) is then waited for blocking.
+constexpr long long poll_first_ns = 200'000;
+
+long long monotonic_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Whether a wait may look before it blocks: only with a processor to spare,
+// as on a single one the looking would keep the server from answering.
+bool may_poll_first() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+}
+
+// The reply to request `sequence` (sent already), or nothing when it failed
+// or the connection broke.
+void* wait_reply(const client_display& d, unsigned int sequence) {
+    xcb_connection_t* c = d.connection;
+    if (d.poll_first) {
+        xcb_flush(c);
+        const long long end = monotonic_ns() + poll_first_ns;
+        do {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
+                std::free(error);
+                return reply;
+            }
+        } while (!xcb_connection_has_error(c) && monotonic_ns() < end);
+    }
+    return xcb_wait_for_reply(c, sequence, nullptr);
+}
+
+template <typename Reply, typename Cookie>
+Reply* wait_reply(const client_display& d, Cookie cookie) {
+    return static_cast<Reply*>(wait_reply(d, cookie.sequence));
+}
+
+// The next event or error, or nothing when the connection broke.
+xcb_generic_event_t* wait_event(const client_display& d) {
+    xcb_connection_t* c = d.connection;
+    if (d.poll_first) {
+        xcb_flush(c);
+        const long long end = monotonic_ns() + poll_first_ns;
+        do {
+            if (xcb_generic_event_t* e = xcb_poll_for_event(c))
+                return e;
+        } while (!xcb_connection_has_error(c) && monotonic_ns() < end);
+    }
+    return xcb_wait_for_event(c);
+}
 
 struct channel_atoms {
     xcb_atom_t command = XCB_ATOM_NONE;
@@ -43,9 +109,10 @@ xcb_window_t create_request_window(xcb_connection_t* c, const xcb_screen_t& scre
 
 // The three channel atoms and the selection of the manager of the screen,
 // sent together and collected in one round trip.
-std::optional<channel_atoms> intern_channel_atoms(xcb_connection_t* c, int screen_number) {
+std::optional<channel_atoms> intern_channel_atoms(const client_display& d) {
+    xcb_connection_t* c = d.connection;
     char selection[32];
-    format_manager_selection_name(screen_number, selection);
+    format_manager_selection_name(d.screen_number, selection);
     const char* names[] = {command_atom_name, request_atom_name, result_atom_name, selection};
     xcb_intern_atom_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
@@ -54,7 +121,7 @@ std::optional<channel_atoms> intern_channel_atoms(xcb_connection_t* c, int scree
     xcb_atom_t atoms[4] = {};
     bool complete = true;
     for (int i = 0; i < 4; ++i) {
-        xcb_ptr<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        xcb_ptr<xcb_intern_atom_reply_t> r(wait_reply<xcb_intern_atom_reply_t>(d, cookies[i]));
         if (r)
             atoms[i] = r->atom;
         else
@@ -68,10 +135,11 @@ std::optional<channel_atoms> intern_channel_atoms(xcb_connection_t* c, int scree
 // Prints the reply on the request window. The first read is long enough for
 // nearly every reply; only a longer one costs a second read for the rest.
 // The server deletes the property on the read that reaches its end.
-void print_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result) {
+void print_reply(const client_display& d, xcb_window_t window, xcb_atom_t result) {
+    xcb_connection_t* c = d.connection;
     constexpr std::uint32_t first_units = 16384; // 64 KiB
-    xcb_ptr<xcb_get_property_reply_t> first(xcb_get_property_reply(
-        c, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, 0, first_units), nullptr));
+    xcb_ptr<xcb_get_property_reply_t> first(wait_reply<xcb_get_property_reply_t>(
+        d, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, 0, first_units)));
     if (!first || first->type != XCB_ATOM_STRING || first->format != 8)
         return;
     const char* bytes = static_cast<const char*>(xcb_get_property_value(first.get()));
@@ -79,9 +147,8 @@ void print_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result) {
     xcb_ptr<char> whole;
     if (first->bytes_after > 0) {
         std::uint32_t rest = (first->bytes_after + 3) / 4;
-        xcb_ptr<xcb_get_property_reply_t> more(xcb_get_property_reply(
-            c, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, first_units, rest),
-            nullptr));
+        xcb_ptr<xcb_get_property_reply_t> more(wait_reply<xcb_get_property_reply_t>(
+            d, xcb_get_property(c, 1, window, result, XCB_ATOM_STRING, first_units, rest)));
         if (!more || more->type != XCB_ATOM_STRING || more->format != 8)
             return;
         const std::size_t more_length =
@@ -112,10 +179,10 @@ enum class wait_end { answered, gone, refused };
 // numbered `watch`), or the connection itself broke. `refused` when the
 // append numbered `append` failed: another client left a queue of another
 // type or format on the root, which takes no append until the manager drops it.
-wait_end wait_for_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t result,
+wait_end wait_for_reply(const client_display& d, xcb_window_t window, xcb_atom_t result,
                         xcb_window_t manager, unsigned int watch, unsigned int append) {
     for (;;) {
-        xcb_ptr<xcb_generic_event_t> e(xcb_wait_for_event(c));
+        xcb_ptr<xcb_generic_event_t> e(wait_event(d));
         if (!e)
             return wait_end::gone;
         switch (e->response_type & 0x7f) {
@@ -146,23 +213,24 @@ wait_end wait_for_reply(xcb_connection_t* c, xcb_window_t window, xcb_atom_t res
 
 // Whether the queue on the root takes our append: absent, or of type WINDOW
 // in format 8.
-bool queue_takes_appends(xcb_connection_t* c, xcb_window_t root, xcb_atom_t queue) {
-    xcb_ptr<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, queue, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+bool queue_takes_appends(const client_display& d, xcb_window_t root, xcb_atom_t queue) {
+    xcb_ptr<xcb_get_property_reply_t> r(wait_reply<xcb_get_property_reply_t>(
+        d, xcb_get_property(d.connection, 0, root, queue, XCB_GET_PROPERTY_TYPE_ANY, 0, 0)));
     return !r || r->type == XCB_ATOM_NONE || (r->type == XCB_ATOM_WINDOW && r->format == 8);
 }
 
 // Waits until a queue that refused our append has gone (the manager drops
 // one of the wrong type or format when it reads it); false when the manager
 // went away meanwhile.
-bool wait_for_usable_queue(xcb_connection_t* c, xcb_window_t root, xcb_atom_t queue,
+bool wait_for_usable_queue(const client_display& d, xcb_window_t root, xcb_atom_t queue,
                            xcb_window_t manager) {
+    xcb_connection_t* c = d.connection;
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     // Asked after the selection, so that no change between goes unseen.
-    while (!queue_takes_appends(c, root, queue)) {
+    while (!queue_takes_appends(d, root, queue)) {
         for (bool changed = false; !changed;) {
-            xcb_ptr<xcb_generic_event_t> e(xcb_wait_for_event(c));
+            xcb_ptr<xcb_generic_event_t> e(wait_event(d));
             if (!e)
                 return false;
             const int type = e->response_type & 0x7f;
@@ -198,6 +266,7 @@ std::optional<client_display> open_client_display(const char* display_name,
     if (name)
         d.name = name;
     d.screen_number = screen_number.value_or(preferred);
+    d.poll_first = may_poll_first();
     const xcb_setup_t* setup = xcb_get_setup(d.connection);
     int n = 0;
     for (xcb_screen_iterator_t i = xcb_setup_roots_iterator(setup); i.rem; xcb_screen_next(&i))
@@ -217,7 +286,7 @@ int run_remote_commands(client_display& display, bool interactive, const char* c
     const xcb_screen_t& screen = *display.screen;
     // The first request window needs no atom: it travels with their questions.
     xcb_window_t window = create_request_window(c, screen);
-    std::optional<channel_atoms> atoms = intern_channel_atoms(c, display.screen_number);
+    std::optional<channel_atoms> atoms = intern_channel_atoms(display);
     if (!atoms) {
         std::fprintf(stderr, "paneward: lost the connection to display %s\n", display.name);
         return 1;
@@ -241,8 +310,8 @@ int run_remote_commands(client_display& display, bool interactive, const char* c
         std::memcpy(text.get() + 1, commands[i], length + 1);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms->command, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(length + 2), text.get());
-        xcb_ptr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            c, xcb_get_selection_owner(c, atoms->selection), nullptr));
+        xcb_ptr<xcb_get_selection_owner_reply_t> owner(wait_reply<xcb_get_selection_owner_reply_t>(
+            display, xcb_get_selection_owner(c, atoms->selection)));
         // Without a manager nothing would ever answer: fail at once.
         xcb_window_t manager = XCB_WINDOW_NONE;
         if (owner)
@@ -266,7 +335,8 @@ int run_remote_commands(client_display& display, bool interactive, const char* c
         // A refused append is made again once the queue takes it; a few
         // times at most, as a client may keep breaking the queue.
         for (int tries = 0; end == wait_end::refused && tries < 100; ++tries) {
-            if (tries > 0 && !wait_for_usable_queue(c, screen.root, atoms->request, manager)) {
+            if (tries > 0 &&
+                !wait_for_usable_queue(display, screen.root, atoms->request, manager)) {
                 end = wait_end::gone;
                 break;
             }
@@ -275,11 +345,11 @@ int run_remote_commands(client_display& display, bool interactive, const char* c
                                     XCB_ATOM_WINDOW, 8, 4, &id)
                     .sequence;
             xcb_flush(c);
-            end = wait_for_reply(c, window, atoms->result, manager, watch, append);
+            end = wait_for_reply(display, window, atoms->result, manager, watch, append);
         }
         const bool answered = end == wait_end::answered;
         if (answered)
-            print_reply(c, window, atoms->result);
+            print_reply(display, window, atoms->result);
         else
             std::fputs("paneward: the window manager went away before answering\n", stderr);
         // Sent with the next command's requests, or dropped unsent at exit,
