@@ -284,32 +284,12 @@ int run_remote_commands(client_display& display, bool interactive, const char* c
                         int command_count) {
     xcb_connection_t* c = display.connection;
     const xcb_screen_t& screen = *display.screen;
-    // The first request window needs no atom: it travels with their questions.
-    xcb_window_t window = create_request_window(c, screen);
     std::optional<channel_atoms> atoms = intern_channel_atoms(display);
     if (!atoms) {
         std::fprintf(stderr, "paneward: lost the connection to display %s\n", display.name);
         return 1;
     }
-    bool first = true;
     for (int i = 0; i < command_count; ++i) {
-        if (!first)
-            window = create_request_window(c, screen);
-        first = false;
-
-        // The command needs no answer: it travels with the question for the
-        // manager. Nothing is queued before a manager is known.
-        // The flag byte, the command line and its terminating zero.
-        const std::size_t length = std::strlen(commands[i]);
-        xcb_ptr<char> text(static_cast<char*>(std::malloc(length + 2)));
-        if (!text) {
-            std::fputs("paneward: out of memory\n", stderr);
-            return 1;
-        }
-        text.get()[0] = interactive ? 1 : 0;
-        std::memcpy(text.get() + 1, commands[i], length + 1);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms->command, XCB_ATOM_STRING, 8,
-                            static_cast<std::uint32_t>(length + 2), text.get());
         xcb_ptr<xcb_get_selection_owner_reply_t> owner(wait_reply<xcb_get_selection_owner_reply_t>(
             display, xcb_get_selection_owner(c, atoms->selection)));
         // Without a manager nothing would ever answer: fail at once.
@@ -323,10 +303,26 @@ int run_remote_commands(client_display& display, bool interactive, const char* c
             return 1;
         }
 
+        // The flag byte, the command line and its terminating zero.
+        const std::size_t length = std::strlen(commands[i]);
+        xcb_ptr<char> text(static_cast<char*>(std::malloc(length + 2)));
+        if (!text) {
+            std::fputs("paneward: out of memory\n", stderr);
+            return 1;
+        }
+        text.get()[0] = interactive ? 1 : 0;
+        std::memcpy(text.get() + 1, commands[i], length + 1);
+        // The request window, its command, the watch and the queue entry go
+        // out in one flush, once a manager is known: nothing is queued
+        // before. The window is made only now, so that the manager learns
+        // of it (CreateNotify) together with the request, in one wake-up,
+        // and not while the server answers one of our questions.
+        xcb_window_t window = create_request_window(c, screen);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms->command, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(length + 2), text.get());
         // Watch the manager's window, so that a manager that dies does not
-        // leave us waiting, and queue the request in the same flush. A window
-        // that has gone already makes the selection fail; one that goes
-        // later sends DestroyNotify.
+        // leave us waiting. A window that has gone already makes the
+        // selection fail; one that goes later sends DestroyNotify.
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         unsigned int watch =
             xcb_change_window_attributes(c, manager, XCB_CW_EVENT_MASK, &mask).sequence;
