@@ -7,7 +7,7 @@
 // `paneward -c` is started once per command, so what its process does
 // before its first request counts: no dynamic loader, no shared object to
 // map and no symbol to look up (a dynamically linked client, even one
-// loading the C library only, takes a sixth longer), and none of the
+// loading the C library only, takes a seventh longer), and none of the
 // manager's libraries. It is built without exceptions and RTTI and uses no
 // part of the C++ library that would bring in more than allocation and
 // strings.
