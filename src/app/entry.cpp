@@ -1,8 +1,8 @@
 // Program entry, built into two executables. `paneward` is the one people
-// run: the command line and the two clients on XCB, linked statically.
-// `paneward-manager` is the whole program: the same entry, the clients and
-// the manager with its shared libraries; `paneward` hands every run it does
-// not serve itself to it with exec, the command line unchanged.
+// run: the command line and the two clients on XCB, linked statically by
+// default. `paneward-manager` is the whole program: the same entry, the
+// clients and the manager with its shared libraries; `paneward` hands every
+// run it does not serve itself to it with exec, the command line unchanged.
 //
 // `paneward -c` is started once per command, so what its process does
 // before its first request counts: no dynamic loader, no shared object to
@@ -73,7 +73,7 @@ int exec_whole_program(char** argv) {
         }
     }
     std::fprintf(stderr, "paneward: cannot load the window manager: %s: %s\n",
-                 PANEWARD_MANAGER_FROM_BINDIR, std::strerror(error));
+                 slash ? path : PANEWARD_MANAGER_FROM_BINDIR, std::strerror(error));
     return 1;
 }
 #endif
