@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/reply_wait.h"
 #include "core/state.h"
 
 std::optional<property_data> read_property(Window window, Atom property, long offset, long length,
@@ -109,7 +110,9 @@ std::optional<property_data> collect_property(pending_property pending) {
     // Replies and errors from XCB are malloc'ed. An error (no such window)
     // comes back here, never to the Xlib error handler.
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property_cookie_t{pending.sequence}, &error), std::free);
+        static_cast<xcb_get_property_reply_t*>(
+            reply_wait::wait_for_reply(c, pending.sequence, wm.look_for_replies_first, &error)),
+        std::free);
     std::free(error);
     if (!reply)
         return std::nullopt;

@@ -4,18 +4,17 @@
 // After the connection's set-up it makes two before the manager's work (the
 // atoms, then the manager's selection owner) and one after it (the reply);
 // everything else travels with them. Each wait looks for its answer for a
-// moment before it blocks (see poll_first_ns).
+// moment before it blocks (see core/reply_wait.h).
 #include "remote/client.h"
+#include "core/reply_wait.h"
 #include "remote/names.h"
 
-#include <sched.h>
 #include <xcb/xcbext.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -26,46 +25,10 @@ struct free_deleter {
 };
 template <typename T> using xcb_ptr = std::unique_ptr<T, free_deleter>;
 
-// How long a wait looks for its answer without blocking, before it blocks.
-// A local server answers in tens of microseconds, and blocking costs about
-// as much again: the scheduler's round and the idle processor's wake-up (in
-// a virtual machine, that of a halted virtual processor) come on top of
-// every answer. Looking costs a system call a time and at most this long of
-// the processor per wait; a slower answer (the manager's, for a command that
-// takes a while) is then waited for blocking.
-constexpr long long poll_first_ns = 200'000;
-
-long long monotonic_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// Whether a wait may look before it blocks: only with a processor to spare,
-// as on a single one the looking would keep the server from answering.
-bool may_poll_first() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
-}
-
 // The reply to request `sequence` (sent already), or nothing when it failed
 // or the connection broke.
 void* wait_reply(const client_display& d, unsigned int sequence) {
-    xcb_connection_t* c = d.connection;
-    if (d.poll_first) {
-        xcb_flush(c);
-        const long long end = monotonic_ns() + poll_first_ns;
-        do {
-            void* reply = nullptr;
-            xcb_generic_error_t* error = nullptr;
-            if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
-                std::free(error);
-                return reply;
-            }
-        } while (!xcb_connection_has_error(c) && monotonic_ns() < end);
-    }
-    return xcb_wait_for_reply(c, sequence, nullptr);
+    return reply_wait::wait_for_reply(d.connection, sequence, d.poll_first, nullptr);
 }
 
 template <typename Reply, typename Cookie>
@@ -78,11 +41,11 @@ xcb_generic_event_t* wait_event(const client_display& d) {
     xcb_connection_t* c = d.connection;
     if (d.poll_first) {
         xcb_flush(c);
-        const long long end = monotonic_ns() + poll_first_ns;
+        const long long end = reply_wait::monotonic_ns() + reply_wait::look_first_ns;
         do {
             if (xcb_generic_event_t* e = xcb_poll_for_event(c))
                 return e;
-        } while (!xcb_connection_has_error(c) && monotonic_ns() < end);
+        } while (!xcb_connection_has_error(c) && reply_wait::monotonic_ns() < end);
     }
     return xcb_wait_for_event(c);
 }
@@ -266,7 +229,7 @@ std::optional<client_display> open_client_display(const char* display_name,
     if (name)
         d.name = name;
     d.screen_number = screen_number.value_or(preferred);
-    d.poll_first = may_poll_first();
+    d.poll_first = reply_wait::may_look_first();
     const xcb_setup_t* setup = xcb_get_setup(d.connection);
     int n = 0;
     for (xcb_screen_iterator_t i = xcb_setup_roots_iterator(setup); i.rem; xcb_screen_next(&i))
