@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -45,6 +46,13 @@ inline constexpr int startup_timeout_ms = 10'000;
 
 inline pid_t xvfb_pid = -1;
 inline pid_t manager_pid = -1;
+// What the messages about manager_pid call it: another manager runs there
+// while a peer is measured.
+inline std::string manager_name = "paneward";
+// Further children, each a server or a manager of its own (bench_remote runs
+// the peers side by side); ended after the manager, newest first. A deque, so
+// that a slot stays where it is while more are added.
+inline std::deque<pid_t> other_children;
 
 inline double ms_between(clock_type::time_point a, clock_type::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -78,19 +86,29 @@ inline bool wait_child(pid_t pid, int timeout_ms) {
     return waitpid(pid, &status, 0) == pid;
 }
 
+// A child that leads a process group of its own (a peer manager, which may
+// start programs of its own) is ended with its whole group.
 inline void stop_child(pid_t& pid) {
     if (pid <= 0)
         return;
-    kill(pid, SIGTERM);
+    const bool group = getpgid(pid) == pid;
+    kill(group ? -pid : pid, SIGTERM);
     if (!wait_child(pid, 5'000)) {
-        kill(pid, SIGKILL);
+        kill(group ? -pid : pid, SIGKILL);
         wait_child(pid, 5'000);
     }
+    // Whatever the group's leader left running (the group's number is not
+    // given to another process while any of it is left).
+    if (group)
+        kill(-pid, SIGKILL);
     pid = -1;
 }
 
 inline void stop_children() {
     stop_child(manager_pid);
+    for (auto it = other_children.rbegin(); it != other_children.rend(); ++it)
+        stop_child(*it);
+    other_children.clear();
     stop_child(xvfb_pid);
 }
 
@@ -109,9 +127,11 @@ inline void stop_children() {
 
 // fork + exec with stdin and stdout on /dev/null (stderr too when quiet).
 // A child tied to the parent gets SIGTERM when the benchmark dies, so none is
-// left behind; `keep_fd` stays open in the child.
+// left behind; `keep_fd` stays open in the child, and `env` ("NAME=VALUE")
+// is added to the child's environment.
 inline pid_t spawn(const std::vector<std::string>& args, bool quiet_stderr,
-                   bool tie_to_parent = true, int keep_fd = -1) {
+                   bool tie_to_parent = true, int keep_fd = -1,
+                   const std::vector<std::string>& env = {}) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -131,23 +151,27 @@ inline pid_t spawn(const std::vector<std::string>& args, bool quiet_stderr,
             if (null_fd > 2 && null_fd != keep_fd)
                 close(null_fd);
         }
+        // The child's own copy of the strings: they live until the exec.
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
         execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;
 }
 
-// Starts Xvfb with one screen of that size and returns its display name
-// (":N"); the server picks a free number and reports it through -displayfd.
-inline std::string start_xvfb(int width = 1280, int height = 800) {
+// Starts Xvfb with one screen of that size, its process in `pid`, and
+// returns its display name (":N"); the server picks a free number and
+// reports it through -displayfd.
+inline std::string start_xvfb_as(pid_t& pid, int width = 1280, int height = 800) {
     int fds[2];
     if (pipe(fds) != 0)
         die("pipe: %s", std::strerror(errno));
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    xvfb_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry,
-                      "-nolisten", "tcp"},
-                     true, true, fds[1]);
+    pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry,
+                 "-nolisten", "tcp"},
+                true, true, fds[1]);
     close(fds[1]);
     std::string number;
     auto deadline = deadline_in(startup_timeout_ms);
@@ -169,6 +193,10 @@ inline std::string start_xvfb(int width = 1280, int height = 800) {
     return ":" + number;
 }
 
+inline std::string start_xvfb(int width = 1280, int height = 800) {
+    return start_xvfb_as(xvfb_pid, width, height);
+}
+
 // The manager on that display, with no start-up file whatever HOME holds.
 inline void start_manager(const std::string& paneward, const std::string& display_name) {
     manager_pid = spawn({paneward, "-d", display_name, "-f", "/dev/null"}, false);
@@ -179,7 +207,7 @@ inline void check_manager_alive(const char* when) {
     int status = 0;
     if (manager_pid > 0 && waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
         manager_pid = -1;
-        die("paneward exited %s (status %d)", when, status);
+        die("%s exited %s (status %d)", manager_name.c_str(), when, status);
     }
 }
 

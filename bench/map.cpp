@@ -19,13 +19,18 @@
 // OTHER (an earlier build), interleaved with the others so that both see
 // the same machine load, and the two are compared.
 //
+// With --peer NAME (i3, herbstluftwm, bspwm, openbox; repeated, or a comma
+// list), each run also maps the windows under that window manager, started
+// with a configuration of the benchmark's own, with the same waits: each
+// peer is reported with the same figures, against the same floor.
+//
 // With --stopped-subscribers N, N `paneward --events` clients subscribe
 // before each run of PATH's manager (not OTHER's) and are stopped (SIGSTOP)
 // at once: the manager goes on writing to them unread, and the run shows
 // what that costs.
 //
 // Usage: bench_map [--windows N] [--runs N] [--stopped-subscribers N] [--check]
-//                  [--before OTHER] [--paneward PATH | PATH]
+//                  [--before OTHER] [--peer NAME]... [--paneward PATH | PATH]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -38,6 +43,7 @@
 #include <vector>
 
 #include "common.h"
+#include "peers.h"
 
 const char* const bench::program = "bench_map";
 
@@ -183,15 +189,31 @@ double peak_rss_mib(pid_t pid) {
 constexpr int framed_width = 1278;
 constexpr int framed_height = 798;
 
+// For a message about a failure under a peer: which one, and its log.
+std::string peer_words(const peer_kind* peer, const std::string& dir) {
+    if (!peer)
+        return "";
+    return std::string(" under ") + peer->name + "; its last words:" + log_tail(dir);
+}
+
+// With `peer`, the manager is that peer instead of paneward.
 run_result run(const std::string& paneward, int windows, bool managed, int stopped_subscribers,
-               bool framed_size = false) {
+               bool framed_size = false, const peer_kind* peer = nullptr) {
     std::string display_name = start_xvfb();
-    if (managed)
+    std::string peer_dir;
+    if (peer) {
+        peer_dir = fresh_peer_directory(*peer);
+        manager_name = peer->name;
+        manager_pid = start_peer(*peer, peer_dir, display_name);
+    } else if (managed) {
         start_manager(paneward, display_name);
+    }
     Display* d = XOpenDisplay(display_name.c_str());
     if (!d)
         die("cannot open display %s", display_name.c_str());
-    if (managed)
+    if (peer)
+        wait_for_peer(d, *peer, peer_dir);
+    else if (managed)
         wait_for_manager(d);
     if (managed && stopped_subscribers > 0)
         start_stopped_subscribers(paneward, display_name, d, stopped_subscribers);
@@ -219,11 +241,13 @@ run_result run(const std::string& paneward, int windows, bool managed, int stopp
         XFlush(d);
         auto deadline = t0 + std::chrono::milliseconds(window_timeout_ms);
         if (!wait_window_event(d, w, MapNotify, deadline))
-            die("window %d was not mapped within %d ms", i + 1, window_timeout_ms);
+            die("window %d was not mapped within %d ms%s", i + 1, window_timeout_ms,
+                peer_words(peer, peer_dir).c_str());
         if (!managed)
             XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         if (!wait_window_event(d, w, FocusIn, deadline))
-            die("window %d did not get the focus within %d ms", i + 1, window_timeout_ms);
+            die("window %d did not get the focus within %d ms%s", i + 1, window_timeout_ms,
+                peer_words(peer, peer_dir).c_str());
         r.per_window_ms.push_back(ms_between(t0, clock_type::now()));
     }
     r.total_s = ms_between(start, clock_type::now()) / 1000.0;
@@ -240,6 +264,11 @@ run_result run(const std::string& paneward, int windows, bool managed, int stopp
     XCloseDisplay(d);
     kill_subscribers();
     stop_children();
+    manager_name = "paneward";
+    if (peer) {
+        std::error_code ignored;
+        std::filesystem::remove_all(peer_dir, ignored);
+    }
     return r;
 }
 
@@ -268,16 +297,74 @@ bool verdict(const char* name, double value, double target, const char* unit) {
     return ok;
 }
 
+// The peers beside paneward, each column from the same runs, and the same
+// ratios against the floor of those runs. For comparison only: the targets
+// are paneward's.
+void print_peers(const std::vector<const peer_kind*>& peers,
+                 const std::vector<std::vector<run_result>>& peer_runs,
+                 const std::vector<std::string>& skipped,
+                 const std::vector<run_result>& managed_runs,
+                 const std::vector<run_result>& floor_runs, const std::vector<int>& points,
+                 int windows) {
+    std::vector<std::string> names{"paneward"};
+    std::vector<const std::vector<run_result>*> columns{&managed_runs};
+    for (std::size_t p = 0; p < peers.size(); ++p) {
+        names.push_back(peers[p]->name);
+        columns.push_back(&peer_runs[p]);
+    }
+    std::printf("\n  peers (the same runs; each peer with its configuration of bench/README.md)\n");
+    for (const std::string& line : skipped)
+        std::printf("  %s\n", line.c_str());
+    if (peers.empty())
+        return;
+    std::printf("  %-26s", "");
+    for (const std::string& n : names)
+        std::printf(" %14s", n.c_str());
+    std::printf("\n");
+    auto row = [&](const std::string& label, const char* format, auto value) {
+        std::printf("  %-26s", label.c_str());
+        for (const std::vector<run_result>* c : columns)
+            std::printf(format, value(*c));
+        std::printf("\n");
+    };
+    for (int n : points)
+        row("ms per window at " + std::to_string(n), " %14.3f",
+            [&](const std::vector<run_result>& c) { return median_at(c, n); });
+    auto field = [](double run_result::*member) {
+        return [member](const std::vector<run_result>& c) {
+            return median_of(c, [member](const run_result& r) { return r.*member; });
+        };
+    };
+    row("total s", " %14.3f", field(&run_result::total_s));
+    row("X server CPU s", " %14.3f", field(&run_result::server_cpu_s));
+    row("manager CPU s", " %14.3f", field(&run_result::cpu_s));
+    row("manager peak RSS MiB", " %14.2f", field(&run_result::rss_mib));
+    const double floor_last = median_at(floor_runs, windows);
+    const double floor_total = median_of(floor_runs, [](const run_result& r) { return r.total_s; });
+    const double floor_server =
+        median_of(floor_runs, [](const run_result& r) { return r.server_cpu_s; });
+    row("last window / floor's", " %13.2fx",
+        [&](const std::vector<run_result>& c) { return median_at(c, windows) / floor_last; });
+    row("total / floor's", " %13.2fx", [&](const std::vector<run_result>& c) {
+        return field(&run_result::total_s)(c) / floor_total;
+    });
+    row("X server CPU / floor's", " %13.2fx", [&](const std::vector<run_result>& c) {
+        return field(&run_result::server_cpu_s)(c) / floor_server;
+    });
+}
+
 void usage() {
     std::printf(
         "usage: bench_map [--windows N] [--runs N] [--stopped-subscribers N] [--check]\n"
-        "                 [--before OTHER] [--paneward PATH | PATH]\n"
+        "                 [--before OTHER] [--peer NAME]... [--paneward PATH | PATH]\n"
         "  --windows N      windows mapped per run (default 1000)\n"
         "  --runs N         runs with and without the manager (default 3)\n"
         "  --stopped-subscribers N\n"
         "                   event-stream clients stopped during each run of PATH (default 0)\n"
         "  --check          exit with status 1 when a target is missed\n"
         "  --before OTHER   also measure the manager OTHER, interleaved, and compare\n"
+        "  --peer NAME      also measure that window manager, interleaved (i3,\n"
+        "                   herbstluftwm, bspwm, openbox; repeat it or give a comma list)\n"
         "  --paneward PATH  the paneward binary (default %s)\n",
         PANEWARD_BINARY);
 }
@@ -291,12 +378,13 @@ int main(int argc, char** argv) {
     int stopped_subscribers = 0;
     bool check = false;
     std::string before;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--before" && i + 1 < argc)
-            before = argv[++i];
+    std::vector<char*> without_peers, args;
+    const std::vector<const peer_kind*> named_peers = take_peer_options(argc, argv, without_peers);
+    for (std::size_t i = 0; i < without_peers.size(); ++i) {
+        if (std::string(without_peers[i]) == "--before" && i + 1 < without_peers.size())
+            before = without_peers[++i];
         else
-            args.push_back(argv[i]);
+            args.push_back(without_peers[i]);
     }
     if (auto status = parse_options(static_cast<int>(args.size()), args.data(),
                                     {{"--windows", &windows},
@@ -312,14 +400,26 @@ int main(int argc, char** argv) {
         require_executable(before);
     // The manager's children (none here) and Xlib use the private servers only.
     unsetenv("DISPLAY");
+    std::vector<const peer_kind*> peers;
+    std::vector<std::string> skipped;
+    for (const peer_kind* p : named_peers) {
+        if (find_in_path(p->binary).empty())
+            skipped.push_back(std::string(p->name) + ": skipped, not installed (no " + p->binary +
+                              " in PATH)");
+        else
+            peers.push_back(p);
+    }
 
     std::vector<run_result> floor_runs, framed_floor_runs, managed_runs, before_runs;
+    std::vector<std::vector<run_result>> peer_runs(peers.size());
     for (int i = 0; i < runs; ++i) {
         floor_runs.push_back(run(paneward, windows, false, 0));
         framed_floor_runs.push_back(run(paneward, windows, false, 0, true));
         if (!before.empty())
             before_runs.push_back(run(before, windows, true, 0));
         managed_runs.push_back(run(paneward, windows, true, stopped_subscribers));
+        for (std::size_t p = 0; p < peers.size(); ++p)
+            peer_runs[p].push_back(run(paneward, windows, true, 0, false, peers[p]));
     }
 
     std::vector<int> points{10, 100, windows};
@@ -404,5 +504,7 @@ int main(int argc, char** argv) {
                 "   X server CPU %.2fx)\n",
                 median_at(managed_runs, windows) / median_at(framed_floor_runs, windows),
                 managed_server / framed_floor_server);
+    if (!named_peers.empty())
+        print_peers(peers, peer_runs, skipped, managed_runs, floor_runs, points, windows);
     return check && !ok ? 1 : 0;
 }
