@@ -212,7 +212,7 @@ run_result run(const std::string& paneward, int windows, bool managed, int stopp
     if (!d)
         die("cannot open display %s", display_name.c_str());
     if (peer)
-        wait_for_peer(d, *peer, peer_dir);
+        wait_for_peer(d, *peer, peer_dir, manager_pid);
     else if (managed)
         wait_for_manager(d);
     if (managed && stopped_subscribers > 0)

@@ -114,14 +114,16 @@ inline const std::vector<peer_kind>& peer_kinds() {
          .ready_file = true,
          .query = {"herbstclient", "true"},
          .persistent = false,
-         .no_persistent_reason = "herbstclient makes one request per connection"},
+         .no_persistent_reason =
+             "herbstclient is one-shot (a window and a connection of its own per command)"},
         {.name = "bspwm",
          .binary = "bspwm",
          .configure = configure_bspwm,
          .ready_file = true,
          .query = {"bspc", "query", "-M"},
          .persistent = false,
-         .no_persistent_reason = "bspwm closes its socket after each message"},
+         .no_persistent_reason =
+             "bspc is one-shot (bspwm answers one message per connection, then closes it)"},
         {.name = "openbox",
          .binary = "openbox",
          .configure = configure_openbox,
@@ -358,15 +360,14 @@ inline bool probe_window_managed(Display* d, int timeout_ms) {
     return mapped;
 }
 
-// Waits until the peer on `d` (manager_pid, named manager_name) has taken
-// the root and announced itself, its configuration script has run, and it
-// maps a window.
-inline void wait_for_peer(Display* d, const peer_kind& kind, const std::string& dir) {
+// Waits until the peer on `d` (its process `pid`) has taken the root and
+// announced itself, its configuration script has run, and it maps a window.
+inline void wait_for_peer(Display* d, const peer_kind& kind, const std::string& dir, pid_t& pid) {
     auto deadline = deadline_in(startup_timeout_ms);
     for (;;) {
         int status = 0;
-        if (manager_pid > 0 && waitpid(manager_pid, &status, WNOHANG) == manager_pid) {
-            manager_pid = -1;
+        if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
             die("%s exited during start-up (status %d); its last words:%s", kind.name, status,
                 log_tail(dir).c_str());
         }

@@ -8,8 +8,17 @@
 //       (xcb_get_input_focus) on the same connection: the figure is the
 //       protocol's, with no Xlib bookkeeping on either side of the ratio.
 //
-// Usage: bench_remote [--runs N] [--check] [--paneward PATH | PATH]
+// With --peer NAME (i3, herbstluftwm, bspwm; repeated, or a comma list), that
+// window manager runs too, on a server of its own, and its command client
+// with its cheapest query is one more series of (a), interleaved with the
+// others; where its protocol keeps a connection open cheaply (i3's socket),
+// (b) has one more series: that query over one connection.
+//
+// Usage: bench_remote [--runs N] [--check] [--peer NAME]... [--paneward PATH | PATH]
 #include <xcb/xcb.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +29,7 @@
 #include <vector>
 
 #include "common.h"
+#include "peers.h"
 
 const char* const bench::program = "bench_remote";
 
@@ -36,10 +46,11 @@ constexpr int warmup_runs = 20;
 constexpr double process_target = 1.5;
 constexpr double round_trip_target = 5.0;
 
-// One measured run: fork, exec, wait. Returns the wall time in milliseconds.
-double timed_run(const std::vector<std::string>& args) {
+// One measured run: fork, exec, wait, with `env` added to the child's
+// environment. Returns the wall time in milliseconds.
+double timed_run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     auto t0 = clock_type::now();
-    pid_t pid = spawn(args, true, false);
+    pid_t pid = spawn(args, true, false, -1, env);
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) {
         die("waitpid: %s", std::strerror(errno));
@@ -197,6 +208,110 @@ std::string xcb_command(xcb_remote_client& c, const char* line) {
     return out.substr(1);
 }
 
+// A peer running on a server of its own for the whole benchmark.
+struct running_peer {
+    const peer_kind* kind = nullptr;
+    std::string dir, display_name;
+    std::vector<std::string> query; // the client by its full path, and its arguments
+    std::vector<std::string> env;   // what a program started under the peer has
+    std::string socket_path;        // i3's, for the persistent connection
+    int socket_fd = -1;
+    std::vector<double> query_times, socket_times;
+};
+
+// Starts the peer on a new server (both ended with the other children) and
+// waits until it manages windows.
+running_peer start_running_peer(const peer_kind& kind) {
+    running_peer p;
+    p.kind = &kind;
+    pid_t& server = other_children.emplace_back(-1);
+    p.display_name = start_xvfb_as(server);
+    p.dir = fresh_peer_directory(kind);
+    pid_t& pid = other_children.emplace_back(-1);
+    pid = start_peer(kind, p.dir, p.display_name);
+    p.env = peer_environment(p.dir, p.display_name);
+    p.query = kind.query;
+    p.query[0] = find_in_path(p.query[0]);
+    Display* d = XOpenDisplay(p.display_name.c_str());
+    if (!d)
+        die("cannot open display %s", p.display_name.c_str());
+    wait_for_peer(d, kind, p.dir, pid);
+    if (kind.persistent) {
+        // i3 names its socket on the root, as its own client finds it
+        // without I3SOCK.
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "I3_SOCKET_PATH", False), 0,
+                               1024, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 8 && after == 0 && count > 0 &&
+            count < sizeof(sockaddr_un{}.sun_path))
+            p.socket_path.assign(reinterpret_cast<char*>(data), count);
+        if (data)
+            XFree(data);
+        if (p.socket_path.empty())
+            die("%s names no socket in I3_SOCKET_PATH", kind.name);
+    }
+    XCloseDisplay(d);
+    return p;
+}
+
+// i3's message header: the magic, then the payload's length and the
+// message's type, in the machine's byte order.
+constexpr char i3_magic[] = "i3-ipc";
+constexpr std::size_t i3_header_size = 6 + 4 + 4;
+constexpr std::uint32_t i3_get_version = 7;
+
+void connect_i3(running_peer& p) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, p.socket_path.data(), p.socket_path.size());
+    p.socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (p.socket_fd < 0 ||
+        connect(p.socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        die("cannot connect to %s's socket %s: %s", p.kind->name, p.socket_path.c_str(),
+            std::strerror(errno));
+}
+
+// Reads exactly `size` bytes from the socket before the deadline.
+void read_exactly(const running_peer& p, char* buffer, std::size_t size,
+                  clock_type::time_point deadline) {
+    std::size_t have = 0;
+    while (have < size) {
+        pollfd fd{p.socket_fd, POLLIN, 0};
+        if (poll(&fd, 1, ms_left(deadline)) <= 0)
+            die("no reply from %s within %d ms", p.kind->name, reply_timeout_ms);
+        ssize_t got = read(p.socket_fd, buffer + have, size - have);
+        if (got <= 0)
+            die("%s closed its socket", p.kind->name);
+        have += static_cast<std::size_t>(got);
+    }
+}
+
+// One get_version message and its whole reply; returns the reply's payload.
+std::string i3_version(const running_peer& p) {
+    char header[i3_header_size];
+    std::memcpy(header, i3_magic, 6);
+    const std::uint32_t length = 0, type = i3_get_version;
+    std::memcpy(header + 6, &length, 4);
+    std::memcpy(header + 10, &type, 4);
+    if (write(p.socket_fd, header, sizeof header) != static_cast<ssize_t>(sizeof header))
+        die("cannot write to %s's socket: %s", p.kind->name, std::strerror(errno));
+    const auto deadline = deadline_in(reply_timeout_ms);
+    read_exactly(p, header, sizeof header, deadline);
+    std::uint32_t reply_length = 0, reply_type = 0;
+    std::memcpy(&reply_length, header + 6, 4);
+    std::memcpy(&reply_type, header + 10, 4);
+    if (std::memcmp(header, i3_magic, 6) != 0 || reply_type != i3_get_version ||
+        reply_length > (1u << 20))
+        die("%s sent an unexpected reply to get_version", p.kind->name);
+    std::string payload(reply_length, '\0');
+    read_exactly(p, payload.data(), payload.size(), deadline);
+    return payload;
+}
+
 void print_row(const char* name, const stats& s) {
     bench::print_row(name, s, 40);
 }
@@ -209,12 +324,53 @@ bool print_ratio(const char* name, const stats& measured, const stats& base, dou
     return ok;
 }
 
+// Each peer's series beside the same floors, and the ratios (for comparison:
+// the targets are paneward's).
+void print_peers(const std::vector<running_peer>& peers, const std::vector<std::string>& skipped,
+                 const stats& true_s, const stats& x_s) {
+    auto command_line = [](const running_peer& p) {
+        std::string line = p.kind->query[0].substr(p.kind->query[0].rfind('/') + 1);
+        for (std::size_t i = 1; i < p.kind->query.size(); ++i)
+            line += " " + p.kind->query[i];
+        return line;
+    };
+    std::printf("\n  peers (each on a server of its own; configurations in bench/README.md)\n");
+    for (const std::string& line : skipped)
+        std::printf("  %s\n", line.c_str());
+    if (peers.empty())
+        return;
+    std::printf("  %-40s %9s %9s %9s\n", "series", "median", "p10", "p90");
+    std::printf("  (a) process start-up\n");
+    for (const running_peer& p : peers)
+        print_row((command_line(p) + " (fork, exec, wait)").c_str(), summarize(p.query_times));
+    std::printf("  (b) one persistent connection\n");
+    for (const running_peer& p : peers) {
+        if (p.kind->persistent)
+            print_row((std::string(p.kind->name) + " get_version round trip").c_str(),
+                      summarize(p.socket_times));
+        else
+            std::printf("  %s: none, %s\n", p.kind->name, p.kind->no_persistent_reason);
+    }
+    std::printf("\n");
+    for (const running_peer& p : peers)
+        std::printf("  %-40s %8.2fx\n", ("(a) " + command_line(p) + " / /bin/true").c_str(),
+                    summarize(p.query_times).median / true_s.median);
+    for (const running_peer& p : peers)
+        if (p.kind->persistent)
+            std::printf("  %-40s %8.2fx\n",
+                        ("(b) " + std::string(p.kind->name) + " round trip / X round trip").c_str(),
+                        summarize(p.socket_times).median / x_s.median);
+}
+
 void usage() {
-    std::printf("usage: bench_remote [--runs N] [--check] [--paneward PATH | PATH]\n"
-                "  --runs N         measured runs per series (default 300)\n"
-                "  --check          exit with status 1 when a target is missed\n"
-                "  --paneward PATH  the paneward binary (default %s)\n",
-                PANEWARD_BINARY);
+    std::printf(
+        "usage: bench_remote [--runs N] [--check] [--peer NAME]... [--paneward PATH | PATH]\n"
+        "  --runs N         measured runs per series (default 300)\n"
+        "  --check          exit with status 1 when a target is missed\n"
+        "  --peer NAME      also measure that window manager's client, interleaved\n"
+        "                   (i3, herbstluftwm, bspwm; repeat it or give a comma list)\n"
+        "  --paneward PATH  the paneward binary (default %s)\n",
+        PANEWARD_BINARY);
 }
 
 } // namespace
@@ -223,12 +379,26 @@ int main(int argc, char** argv) {
     std::string paneward = PANEWARD_BINARY;
     int runs = 300;
     bool check = false;
-    if (auto status = parse_options(argc, argv, {{"--runs", &runs}}, &check, paneward, usage))
+    std::vector<char*> args;
+    const std::vector<const peer_kind*> named_peers = take_peer_options(argc, argv, args);
+    if (auto status = parse_options(static_cast<int>(args.size()), args.data(), {{"--runs", &runs}},
+                                    &check, paneward, usage))
         return *status;
     if (runs < 1) {
         die("--runs wants a positive number");
     }
     require_executable(paneward);
+    std::vector<std::string> skipped;
+    std::vector<const peer_kind*> peer_list;
+    for (const peer_kind* k : named_peers) {
+        if (k->query.empty())
+            skipped.push_back(std::string(k->name) + ": skipped, " + k->no_persistent_reason);
+        else if (find_in_path(k->binary).empty() || find_in_path(k->query[0]).empty())
+            skipped.push_back(std::string(k->name) + ": skipped, not installed (no " + k->binary +
+                              " or " + k->query[0] + " in PATH)");
+        else
+            peer_list.push_back(k);
+    }
     std::string display_name = start_xvfb();
     // The children (and anything they start) use the private server only.
     setenv("DISPLAY", display_name.c_str(), 1);
@@ -240,6 +410,9 @@ int main(int argc, char** argv) {
     }
     remote_client c = make_remote_client(display);
     std::string version = wait_until_ready(c, readiness_try_ms);
+    std::vector<running_peer> peers;
+    for (const peer_kind* k : peer_list)
+        peers.push_back(start_running_peer(*k));
 
     const std::vector<std::string> true_args{"/bin/true"};
     const std::vector<std::string> client_args{paneward, "-d", display_name, "-c", "version"};
@@ -252,19 +425,27 @@ int main(int argc, char** argv) {
 
     // (a) whole client processes against the cost of any process.
     std::vector<double> true_times, client_times;
+    // The first warm-up run of each peer's query also checks that it succeeds.
     for (int i = 0; i < warmup_runs; ++i) {
         timed_run(true_args);
         timed_run(client_args);
+        for (running_peer& p : peers)
+            timed_run(p.query, p.env);
     }
     for (int i = 0; i < runs; ++i) {
         true_times.push_back(timed_run(true_args));
         client_times.push_back(timed_run(client_args));
+        for (running_peer& p : peers)
+            p.query_times.push_back(timed_run(p.query, p.env));
     }
 
     XCloseDisplay(c.display);
 
     // (b) one connection, one request window, atoms interned once.
     xcb_remote_client x = make_xcb_client(display_name);
+    for (running_peer& p : peers)
+        if (p.kind->persistent)
+            connect_i3(p);
     std::vector<double> x_times, command_times;
     for (int i = 0; i < warmup_runs + runs; ++i) {
         auto t0 = clock_type::now();
@@ -278,7 +459,21 @@ int main(int argc, char** argv) {
             x_times.push_back(ms_between(t0, t1));
             command_times.push_back(ms_between(t1, t2));
         }
+        for (running_peer& p : peers) {
+            if (p.socket_fd < 0)
+                continue;
+            auto t3 = clock_type::now();
+            const std::string reply = i3_version(p);
+            auto t4 = clock_type::now();
+            if (reply.find("\"human_readable\"") == std::string::npos)
+                die("%s's reply to get_version has no version: %s", p.kind->name, reply.c_str());
+            if (i >= warmup_runs)
+                p.socket_times.push_back(ms_between(t3, t4));
+        }
     }
+    for (running_peer& p : peers)
+        if (p.socket_fd >= 0)
+            close(p.socket_fd);
     xcb_destroy_window(x.connection, x.window);
     xcb_disconnect(x.connection);
     stop_children();
@@ -310,5 +505,7 @@ int main(int argc, char** argv) {
     bool ok = print_ratio("(a) paneward -c version / /bin/true", client_s, true_s, process_target);
     ok = print_ratio("(b) version round trip / X round trip", command_s, x_s, round_trip_target) &&
          ok;
+    if (!named_peers.empty())
+        print_peers(peers, skipped, true_s, x_s);
     return check && !ok ? 1 : 0;
 }
