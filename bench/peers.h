@@ -46,10 +46,16 @@ inline void write_file(const std::string& path, const std::string& text, mode_t 
         die("cannot write %s", path.c_str());
 }
 
-// i3 focuses a new window by default. The file holds nothing but the place
-// of its socket: no bar, no key bindings, no programs, no messages.
+// i3 focuses a new window by default. The file holds its one required
+// option, the font (the core font "fixed", which Xvfb always has), and the
+// place of its socket: no bar, no key bindings, no programs. Its first line
+// must say that it is of i3's current format: without it i3 runs its
+// converter from the old format, whose output starts a bar.
 inline std::vector<std::string> configure_i3(const std::string& dir) {
-    write_file(dir + "/config", "# Written by the benchmark: i3's defaults, its socket here.\n"
+    write_file(dir + "/config", "# i3 config file (v4)\n"
+                                "# Written by the benchmark: i3's defaults, its socket here.\n"
+                                "font fixed\n"
+                                "workspace_layout tabbed\n"
                                 "ipc-socket " +
                                     dir + "/ipc\n");
     return {"i3", "-c", dir + "/config"};
@@ -62,6 +68,8 @@ inline std::vector<std::string> configure_herbstluftwm(const std::string& dir) {
                "#!/bin/sh\n"
                "# Written by the benchmark: a new window gets the focus.\n"
                "herbstclient rule focus=on || exit 1\n"
+               "herbstclient set default_frame_layout max || exit 1\n"
+               "herbstclient set_layout max || exit 1\n"
                ": > '" +
                    dir + "/ready'\n",
                0755);
@@ -75,6 +83,7 @@ inline std::vector<std::string> configure_bspwm(const std::string& dir) {
                "#!/bin/sh\n"
                "# Written by the benchmark: one desktop, bspwm's defaults.\n"
                "bspc monitor -d one || exit 1\n"
+               "bspc desktop one --layout monocle || exit 1\n"
                ": > '" +
                    dir + "/ready'\n",
                0755);
