@@ -33,7 +33,8 @@ struct peer_kind {
     // The command client and its cheapest request that the running manager
     // answers (nothing when the manager has no such client).
     std::vector<std::string> query;
-    // How a persistent connection is measured, or why it is not.
+    // Whether one connection is measured too (i3's socket: bench_remote
+    // speaks its messages itself), or why not.
     bool persistent;
     const char* no_persistent_reason;
 };
@@ -46,14 +47,20 @@ inline void write_file(const std::string& path, const std::string& text, mode_t 
         die("cannot write %s", path.c_str());
 }
 
-// i3 focuses a new window by default. The file holds its one required
-// option, the font (the core font "fixed", which Xvfb always has), and the
-// place of its socket: no bar, no key bindings, no programs. Its first line
-// must say that it is of i3's current format: without it i3 runs its
-// converter from the old format, whose output starts a bar.
+// Each peer is given the task paneward has: every new window gets the focus
+// and is shown over the whole screen, one at a time. A tiling layout that
+// splits the screen once more for each window makes 1000 windows a test of
+// something else.
+//
+// i3 focuses a new window by default; tabbed shows one window of the
+// workspace. The file holds that, its one required option, the font (the
+// core font "fixed", which Xvfb always has), and the place of its socket: no
+// bar, no key bindings, no programs. Its first line must say that it is of
+// i3's current format: without it i3 runs its converter from the old
+// format, whose output starts a bar.
 inline std::vector<std::string> configure_i3(const std::string& dir) {
     write_file(dir + "/config", "# i3 config file (v4)\n"
-                                "# Written by the benchmark: i3's defaults, its socket here.\n"
+                                "# Written by the benchmark: one window shown, its socket here.\n"
                                 "font fixed\n"
                                 "workspace_layout tabbed\n"
                                 "ipc-socket " +
@@ -62,11 +69,12 @@ inline std::vector<std::string> configure_i3(const std::string& dir) {
 }
 
 // herbstluftwm leaves the focus where it is when a window comes unless a
-// rule says otherwise.
+// rule says otherwise; the max layout shows one window of the frame (the
+// setting for frames made later, and the layout of the one there is).
 inline std::vector<std::string> configure_herbstluftwm(const std::string& dir) {
     write_file(dir + "/autostart",
                "#!/bin/sh\n"
-               "# Written by the benchmark: a new window gets the focus.\n"
+               "# Written by the benchmark: a new window gets the focus, one is shown.\n"
                "herbstclient rule focus=on || exit 1\n"
                "herbstclient set default_frame_layout max || exit 1\n"
                "herbstclient set_layout max || exit 1\n"
@@ -76,12 +84,13 @@ inline std::vector<std::string> configure_herbstluftwm(const std::string& dir) {
     return {"herbstluftwm", "-c", dir + "/autostart"};
 }
 
-// bspwm focuses a new window by default; it gives the monitor one desktop,
-// named here so that the start-up does not depend on its fallback.
+// bspwm focuses a new window by default; the monitor's one desktop is named
+// here so that the start-up does not depend on its fallback, and is given
+// the monocle layout, which shows one window.
 inline std::vector<std::string> configure_bspwm(const std::string& dir) {
     write_file(dir + "/bspwmrc",
                "#!/bin/sh\n"
-               "# Written by the benchmark: one desktop, bspwm's defaults.\n"
+               "# Written by the benchmark: one desktop, in monocle layout.\n"
                "bspc monitor -d one || exit 1\n"
                "bspc desktop one --layout monocle || exit 1\n"
                ": > '" +
