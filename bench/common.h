@@ -125,13 +125,21 @@ inline void stop_children() {
     std::exit(2);
 }
 
-// fork + exec with stdin and stdout on /dev/null (stderr too when quiet).
-// A child tied to the parent gets SIGTERM when the benchmark dies, so none is
-// left behind; `keep_fd` stays open in the child, and `env` ("NAME=VALUE")
-// is added to the child's environment.
-inline pid_t spawn(const std::vector<std::string>& args, bool quiet_stderr,
-                   bool tie_to_parent = true, int keep_fd = -1,
-                   const std::vector<std::string>& env = {}) {
+// How spawn starts a child.
+struct spawn_options {
+    bool quiet_stderr = false; // stderr on /dev/null too
+    // The child gets SIGTERM when the benchmark dies, so none is left behind.
+    bool tie_to_parent = true;
+    int keep_fd = -1;               // stays open in the child
+    std::vector<std::string> env{}; // "NAME=VALUE", added to the child's environment
+    // Standard output and error go to this file, made anew, instead.
+    std::string log_file{};
+    // A process group of its own, so that stop_child ends it with all it started.
+    bool own_group = false;
+};
+
+// fork + exec with stdin and stdout on /dev/null.
+inline pid_t spawn(const std::vector<std::string>& args, const spawn_options& o = {}) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -140,23 +148,35 @@ inline pid_t spawn(const std::vector<std::string>& args, bool quiet_stderr,
     if (pid < 0)
         die("fork: %s", std::strerror(errno));
     if (pid == 0) {
-        if (tie_to_parent)
+        if (o.own_group)
+            setpgid(0, 0);
+        if (o.tie_to_parent)
             prctl(PR_SET_PDEATHSIG, SIGTERM);
         int null_fd = open("/dev/null", O_RDWR);
         if (null_fd >= 0) {
             dup2(null_fd, 0);
             dup2(null_fd, 1);
-            if (quiet_stderr)
+            if (o.quiet_stderr)
                 dup2(null_fd, 2);
-            if (null_fd > 2 && null_fd != keep_fd)
+            if (null_fd > 2 && null_fd != o.keep_fd)
                 close(null_fd);
         }
+        if (!o.log_file.empty()) {
+            int log_fd = open(o.log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log_fd >= 0) {
+                dup2(log_fd, 1);
+                dup2(log_fd, 2);
+            }
+        }
         // The child's own copy of the strings: they live until the exec.
-        for (const std::string& e : env)
+        for (const std::string& e : o.env)
             putenv(const_cast<char*>(e.c_str()));
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    // Also from this side, so that the group exists before anything may end it.
+    if (o.own_group)
+        setpgid(pid, pid);
     return pid;
 }
 
@@ -171,7 +191,7 @@ inline std::string start_xvfb_as(pid_t& pid, int width = 1280, int height = 800)
     const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
     pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry,
                  "-nolisten", "tcp"},
-                true, true, fds[1]);
+                {.quiet_stderr = true, .keep_fd = fds[1]});
     close(fds[1]);
     std::string number;
     auto deadline = deadline_in(startup_timeout_ms);
@@ -199,7 +219,7 @@ inline std::string start_xvfb(int width = 1280, int height = 800) {
 
 // The manager on that display, with no start-up file whatever HOME holds.
 inline void start_manager(const std::string& paneward, const std::string& display_name) {
-    manager_pid = spawn({paneward, "-d", display_name, "-f", "/dev/null"}, false);
+    manager_pid = spawn({paneward, "-d", display_name, "-f", "/dev/null"});
 }
 
 // Dies when the manager has exited; `when` completes "paneward exited ...".

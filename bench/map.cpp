@@ -127,7 +127,8 @@ unsigned long listed_subscribers(Display* d) {
 void start_stopped_subscribers(const std::string& paneward, const std::string& display_name,
                                Display* d, int count) {
     for (int i = 0; i < count; ++i)
-        subscriber_pids.push_back(spawn({paneward, "-d", display_name, "--events"}, true));
+        subscriber_pids.push_back(
+            spawn({paneward, "-d", display_name, "--events"}, {.quiet_stderr = true}));
     auto deadline = deadline_in(startup_timeout_ms);
     while (listed_subscribers(d) < static_cast<unsigned long>(count)) {
         if (ms_left(deadline) == 0)

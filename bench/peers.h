@@ -248,35 +248,9 @@ inline std::vector<std::string> peer_environment(const std::string& dir,
 // started), its output in `dir`/log; returns its process.
 inline pid_t start_peer(const peer_kind& kind, const std::string& dir,
                         const std::string& display_name) {
-    std::vector<std::string> args = kind.configure(dir);
-    std::vector<std::string> env = peer_environment(dir, display_name);
-    const std::string log = dir + "/log";
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0)
-        die("fork: %s", std::strerror(errno));
-    if (pid == 0) {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null_fd = open("/dev/null", O_RDONLY);
-        int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (null_fd >= 0)
-            dup2(null_fd, 0);
-        if (log_fd >= 0) {
-            dup2(log_fd, 1);
-            dup2(log_fd, 2);
-        }
-        for (const std::string& e : env)
-            putenv(const_cast<char*>(e.c_str()));
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    // Also from this side, so that the group exists before anything may end it.
-    setpgid(pid, pid);
-    return pid;
+    return spawn(
+        kind.configure(dir),
+        {.env = peer_environment(dir, display_name), .log_file = dir + "/log", .own_group = true});
 }
 
 // The last lines of a peer's log, for a message about its failure.

@@ -50,7 +50,7 @@ constexpr double round_trip_target = 5.0;
 // environment. Returns the wall time in milliseconds.
 double timed_run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     auto t0 = clock_type::now();
-    pid_t pid = spawn(args, true, false, -1, env);
+    pid_t pid = spawn(args, {.quiet_stderr = true, .tie_to_parent = false, .env = env});
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) {
         die("waitpid: %s", std::strerror(errno));

@@ -33,15 +33,16 @@ entry_header header_at(const std::vector<unsigned char>& packed, std::size_t at)
     return h;
 }
 
+// The bytes the entry at `at` takes, its header and padded value.
+std::size_t entry_span(const std::vector<unsigned char>& packed, std::size_t at) {
+    return sizeof(entry_header) + padded(header_at(packed, at).size);
+}
+
 // The offset of the property's header, or the end of the packed bytes.
 std::size_t find_entry(const std::vector<unsigned char>& packed, Atom property) {
     std::size_t at = 0;
-    while (at < packed.size()) {
-        const entry_header h = header_at(packed, at);
-        if (h.property == property)
-            return at;
-        at += sizeof h + padded(h.size);
-    }
+    while (at < packed.size() && header_at(packed, at).property != property)
+        at += entry_span(packed, at);
     return at;
 }
 
@@ -50,8 +51,7 @@ std::size_t find_entry(const std::vector<unsigned char>& packed, Atom property) 
 // exact size; the roots' long lists grow with room to spare, as they change
 // at every map.
 void resize_entry(std::vector<unsigned char>& packed, std::size_t at, const entry_header& h) {
-    const std::size_t old_span =
-        at < packed.size() ? sizeof(entry_header) + padded(header_at(packed, at).size) : 0;
+    const std::size_t old_span = at < packed.size() ? entry_span(packed, at) : 0;
     const std::size_t new_span = sizeof(entry_header) + padded(h.size);
     if (new_span > old_span) {
         const std::size_t needed = packed.size() + (new_span - old_span);
@@ -129,8 +129,7 @@ void unpublish_property(Window window, Atom property) {
         return;
     XDeleteProperty(wm.display, window, property);
     auto from = packed.begin() + static_cast<std::ptrdiff_t>(at);
-    packed.erase(from, from + static_cast<std::ptrdiff_t>(sizeof(entry_header) +
-                                                          padded(header_at(packed, at).size)));
+    packed.erase(from, from + static_cast<std::ptrdiff_t>(entry_span(packed, at)));
 }
 
 void unpublish_window(Window window) {
@@ -138,11 +137,8 @@ void unpublish_window(Window window) {
     if (found == wm.published.end())
         return;
     const std::vector<unsigned char>& packed = found->second.packed;
-    for (std::size_t at = 0; at < packed.size();) {
-        const entry_header h = header_at(packed, at);
-        XDeleteProperty(wm.display, window, h.property);
-        at += sizeof h + padded(h.size);
-    }
+    for (std::size_t at = 0; at < packed.size(); at += entry_span(packed, at))
+        XDeleteProperty(wm.display, window, header_at(packed, at).property);
     wm.published.erase(found);
 }
 

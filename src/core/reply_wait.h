@@ -33,6 +33,18 @@ inline bool may_look_first() {
     return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
 }
 
+// Flushes, then calls `look` (which must not block) until it says it found
+// its answer or the looking time is over; whether it found it.
+template <typename Look> bool look_for(xcb_connection_t* c, Look look) {
+    xcb_flush(c);
+    const long long end = monotonic_ns() + look_first_ns;
+    do {
+        if (look())
+            return true;
+    } while (!xcb_connection_has_error(c) && monotonic_ns() < end);
+    return false;
+}
+
 // The reply to request `sequence` (sent already, and flushed or not), or
 // null when it failed (the error, malloc'ed, in *error when error is given)
 // or the connection broke.
@@ -40,22 +52,27 @@ inline void* wait_for_reply(xcb_connection_t* c, unsigned int sequence, bool loo
                             xcb_generic_error_t** error) {
     if (error)
         *error = nullptr;
-    if (look_first) {
-        xcb_flush(c);
-        const long long end = monotonic_ns() + look_first_ns;
-        do {
-            void* reply = nullptr;
+    void* reply = nullptr;
+    if (look_first && look_for(c, [&] {
             xcb_generic_error_t* e = nullptr;
-            if (xcb_poll_for_reply(c, sequence, &reply, &e)) {
-                if (error)
-                    *error = e;
-                else
-                    std::free(e);
-                return reply;
-            }
-        } while (!xcb_connection_has_error(c) && monotonic_ns() < end);
-    }
+            if (!xcb_poll_for_reply(c, sequence, &reply, &e))
+                return false;
+            if (error)
+                *error = e;
+            else
+                std::free(e);
+            return true;
+        }))
+        return reply;
     return xcb_wait_for_reply(c, sequence, error);
+}
+
+// The next event or error, or null when the connection broke.
+inline xcb_generic_event_t* wait_for_event(xcb_connection_t* c, bool look_first) {
+    xcb_generic_event_t* event = nullptr;
+    if (look_first && look_for(c, [&] { return (event = xcb_poll_for_event(c)) != nullptr; }))
+        return event;
+    return xcb_wait_for_event(c);
 }
 
 } // namespace reply_wait

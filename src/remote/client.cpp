@@ -9,8 +9,6 @@
 #include "core/reply_wait.h"
 #include "remote/names.h"
 
-#include <xcb/xcbext.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +26,7 @@ template <typename T> using xcb_ptr = std::unique_ptr<T, free_deleter>;
 // The reply to request `sequence` (sent already), or nothing when it failed
 // or the connection broke.
 void* wait_reply(const client_display& d, unsigned int sequence) {
-    return reply_wait::wait_for_reply(d.connection, sequence, d.poll_first, nullptr);
+    return reply_wait::wait_for_reply(d.connection, sequence, d.look_first, nullptr);
 }
 
 template <typename Reply, typename Cookie>
@@ -38,16 +36,7 @@ Reply* wait_reply(const client_display& d, Cookie cookie) {
 
 // The next event or error, or nothing when the connection broke.
 xcb_generic_event_t* wait_event(const client_display& d) {
-    xcb_connection_t* c = d.connection;
-    if (d.poll_first) {
-        xcb_flush(c);
-        const long long end = reply_wait::monotonic_ns() + reply_wait::look_first_ns;
-        do {
-            if (xcb_generic_event_t* e = xcb_poll_for_event(c))
-                return e;
-        } while (!xcb_connection_has_error(c) && reply_wait::monotonic_ns() < end);
-    }
-    return xcb_wait_for_event(c);
+    return reply_wait::wait_for_event(d.connection, d.look_first);
 }
 
 struct channel_atoms {
@@ -229,7 +218,7 @@ std::optional<client_display> open_client_display(const char* display_name,
     if (name)
         d.name = name;
     d.screen_number = screen_number.value_or(preferred);
-    d.poll_first = reply_wait::may_look_first();
+    d.look_first = reply_wait::may_look_first();
     const xcb_setup_t* setup = xcb_get_setup(d.connection);
     int n = 0;
     for (xcb_screen_iterator_t i = xcb_setup_roots_iterator(setup); i.rem; xcb_screen_next(&i))

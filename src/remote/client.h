@@ -13,7 +13,7 @@ struct client_display {
     xcb_screen_t* screen = nullptr;
     int screen_number = 0;
     const char* name = "";   // as given, or $DISPLAY: the name the messages print
-    bool poll_first = false; // waits look for the answer before they block
+    bool look_first = false; // waits look for the answer before they block
 };
 
 // Connects to `display_name` (or $DISPLAY) and picks `screen_number` (or the
