@@ -39,6 +39,7 @@
 #include "hints/ewmh.h"
 #include "keys/keymaps.h"
 #include "language/hooks.h"
+#include "language/interpreter.h"
 #include "monitors/follow.h"
 #include "programs/programs.h"
 #include "remote/names.h"
@@ -307,7 +308,7 @@ void process_signal_counters() {
         // Checked again after the hook, which may change the environment.
         bool fits = restart_fits_exec();
         if (fits) {
-            run_hook("restart");
+            run_hook(hook::restart);
             fits = restart_fits_exec();
         }
         if (!fits) {
@@ -319,7 +320,7 @@ void process_signal_counters() {
         }
     }
     if (wm.quit_requested > 0) {
-        run_hook("quit");
+        run_hook(hook::quit);
         stream_quit();
         release_all();
         std::exit(0);
@@ -468,8 +469,10 @@ int paneward_manager_main(int argc, char** argv) {
     // bindings below are grabbed with them.
     refresh_modifier_masks();
 
-    // The default keymaps and aliases come before the start-up file, which may change them.
+    // The commands' prompts and the default keymaps and aliases.
+    shell_prompt();
     bind_default_keys();
+    define_default_aliases();
 
     wm.current_screen_number = opts.screen.value_or(0);
     for (int i = 0; i < wm.screens.size(); ++i)

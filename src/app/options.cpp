@@ -28,11 +28,16 @@ static void print_version() {
 
 options parse_options(int argc, char** argv) {
     static const option long_options[] = {
-        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'v'},
-        {"interactive", no_argument, nullptr, 'i'},   {"command", required_argument, nullptr, 'c'},
-        {"display", required_argument, nullptr, 'd'}, {"screen", required_argument, nullptr, 's'},
-        {"file", required_argument, nullptr, 'f'},    {"events", no_argument, nullptr, 'e'},
-        {"json", no_argument, nullptr, 'J'},          {"names", required_argument, nullptr, 'N'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'v'},
+        {"interactive", no_argument, nullptr, 'i'},
+        {"command", required_argument, nullptr, 'c'},
+        {"display", required_argument, nullptr, 'd'},
+        {"screen", required_argument, nullptr, 's'},
+        {"file", required_argument, nullptr, 'f'},
+        {"events", no_argument, nullptr, 'e'},
+        {"json", no_argument, nullptr, 'J'},
+        {"names", required_argument, nullptr, 'N'},
         {nullptr, 0, nullptr, 0},
     };
     options o;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/list.h"
+#include "core/run.h"
 
 struct frame;
 struct number_pool;
@@ -158,10 +159,6 @@ struct hook_list {
 
     explicit hook_list(const char* hook_name) : name(hook_name) {}
 };
-
-// Every hook there is, in the order listhook completion offers them.
-inline constexpr const char* hook_names[] = {"key",  "switchwin", "switchframe", "switchgroup",
-                                             "quit", "restart",   "urgent",      "screenchange"};
 
 struct window_group;
 struct managed_window;
@@ -412,6 +409,8 @@ struct wm_state {
     int source_depth = 0;
     std::vector<std::pair<unsigned long long, unsigned long long>> files_being_sourced;
     std::vector<hook_list> hooks{std::begin(hook_names), std::end(hook_names)};
+    // The prompt of exec and verbexec, built when first asked for (programs/).
+    std::optional<std::string> shell_prompt;
 
     // The signal handlers only count; a byte on this pipe wakes the main loop's wait (app/).
     int wake_pipe[2] = {-1, -1};

@@ -1,4 +1,5 @@
-// The few X helpers every subsystem needs: waiting for the server, the input focus, grabs.
+// The few X helpers every subsystem needs: waiting for the server, the input
+// focus, grabs, gravity words.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -23,6 +24,11 @@ inline int gravity_column(int gravity) {
 inline int gravity_row(int gravity) {
     return gravity >= NorthWestGravity && gravity <= SouthEastGravity ? (gravity - 1) / 3 : -1;
 }
+
+// 1..9 for a gravity word (long, short or keypad digit), 0 for none.
+int parse_gravity(const char* word);
+// "nw", "n", ... "se" for gravities 1..9, "" for anything else.
+const char* gravity_short_name(int gravity);
 
 // One active grab of the keyboard or the pointer, held while the guard lives
 // and released on every way out of its scope. The server refuses a grab while

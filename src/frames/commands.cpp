@@ -15,7 +15,6 @@
 #include "frames/split.h"
 #include "frames/undo.h"
 #include "keys/keyboard.h"
-#include "language/interpreter.h"
 #include "stream/stream.h"
 #include "windows/manage.h"
 

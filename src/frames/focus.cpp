@@ -11,16 +11,15 @@
 
 #include "bar/bar.h"
 #include "core/command.h"
+#include "core/run.h"
 #include "core/state.h"
-#include "text/text.h"
 #include "core/xhelpers.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "hints/focus_border.h"
 #include "keys/keyboard.h"
-#include "language/hooks.h"
-#include "language/interpreter.h"
 #include "stream/stream.h"
+#include "text/text.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
 
@@ -45,7 +44,7 @@ void make_frame_current(frame& f) {
     if ((old_number != s.current_frame_number && screen_frame_count(s) > 1) || &s != &old_screen) {
         show_current_frame_indicator();
         // The hook may change the layout; the frame is looked up again after it.
-        run_hook("switchframe");
+        run_hook(hook::switchframe);
     }
     frame* now = screen_frame_by_number(s, number);
     if (now && now->window_number == -1) {
@@ -214,10 +213,11 @@ std::optional<int> choose_frame_by_key() {
             attrs.background_pixel = s.background_pixel;
             attrs.border_pixel = s.foreground_pixel;
             attrs.override_redirect = True;
-            Window w = XCreateWindow(
-                dpy, s.root_window, s.x + f.x, s.y + f.y, at_least_one(measure_text(label) + 2 * px),
-                at_least_one(line_height() + 2 * py), 1, CopyFromParent, CopyFromParent,
-                CopyFromParent, CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attrs);
+            Window w = XCreateWindow(dpy, s.root_window, s.x + f.x, s.y + f.y,
+                                     at_least_one(measure_text(label) + 2 * px),
+                                     at_least_one(line_height() + 2 * py), 1, CopyFromParent,
+                                     CopyFromParent, CopyFromParent,
+                                     CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attrs);
             XMapWindow(dpy, w);
             XClearWindow(dpy, w);
             draw_text(s, w, px, font_ascent() + py, label);

@@ -2,7 +2,6 @@
 // removing, switching, and the `groups` command.
 #include "groups/group.h"
 
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,9 +11,8 @@
 #include "bar/bar.h"
 #include "core/command.h"
 #include "core/number.h"
+#include "core/run.h"
 #include "core/state.h"
-#include "language/hooks.h"
-#include "language/interpreter.h"
 #include "stream/stream.h"
 #include "windows/window.h"
 
@@ -250,7 +248,7 @@ void switch_to_group(window_group* group) {
         return;
     wm.active_group = group;
     stream_group_selected(*group);
-    run_hook("switchgroup");
+    run_hook(hook::switchgroup);
 }
 
 remove_outcome remove_group(window_group& group) {

@@ -3,7 +3,7 @@
 
 #include <X11/Xlib.h>
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 struct managed_window;
 

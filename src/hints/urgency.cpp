@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "bar/bar.h"
+#include "core/run.h"
 #include "core/state.h"
 #include "core/xprop.h"
 #include "frames/layout.h"
 #include "hints/ewmh.h"
 #include "hints/wm_state_hint.h"
-#include "language/hooks.h"
 #include "stream/stream.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
@@ -60,7 +60,7 @@ void mark_urgent(managed_window& win, bool quiet) {
     if (!quiet && !frame_showing_window(win))
         show_marked_format(0, 0, "Window %d (%s) wants attention", win.number,
                            window_display_name(&win));
-    run_hook("urgent");
+    run_hook(hook::urgent);
 }
 
 void acknowledge_urgency(managed_window& win) {

@@ -2,7 +2,7 @@
 // the list of urgent windows and the command that goes to the latest one.
 #pragma once
 
-#include "language/interpreter.h"
+#include "core/command.h"
 
 struct managed_window;
 

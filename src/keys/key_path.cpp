@@ -8,11 +8,11 @@
 #include "bar/bar.h"
 #include "core/command.h"
 #include "core/globals.h"
+#include "core/run.h"
 #include "core/state.h"
 #include "frames/focus.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
-#include "language/hooks.h"
 #include "windows/window.h"
 
 namespace {
@@ -59,7 +59,7 @@ void handle_key(KeySym keysym, unsigned int x_modifiers, screen_info& screen) {
     // No time-out from before the key may fire after it.
     alarm(0);
     wm.alarm_pending = 0;
-    run_hook("key");
+    run_hook(hook::key);
 
     bound_key* binding = find_binding(keysym, x_to_program_modifiers(x_modifiers), *top);
     if (!binding) {

@@ -276,8 +276,8 @@ int wait_for_text_key(XIC ic, KeySym* keysym, unsigned int* x_modifiers, std::st
             char buffer[256];
             KeySym ignored = NoSymbol;
             Status status = 0;
-            int length = Xutf8LookupString(ic, &ev.xkey, buffer, sizeof buffer - 1, &ignored,
-                                           &status);
+            int length =
+                Xutf8LookupString(ic, &ev.xkey, buffer, sizeof buffer - 1, &ignored, &status);
             if (status == XBufferOverflow || length < 0)
                 length = 0;
             text.assign(buffer, static_cast<std::size_t>(length));

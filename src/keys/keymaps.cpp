@@ -19,7 +19,6 @@
 #include "core/xhelpers.h"
 #include "frames/layout.h"
 #include "keys/keyboard.h"
-#include "language/interpreter.h"
 #include "text/text.h"
 #include "windows/window.h"
 
@@ -286,37 +285,6 @@ constexpr default_binding default_binding_table[] = {
 };
 static_assert(std::size(default_binding_table) == 71, "one binding in top, 70 in root");
 
-struct default_alias {
-    const char* name;
-    const char* command;
-};
-
-constexpr default_alias default_alias_table[] = {
-    {"unbind", "undefinekey root"},
-    {"bind", "definekey root"},
-    {"split", "vsplit"},
-    {"defresizeunit", "set resizeunit"},
-    {"defwingravity", "set wingravity"},
-    {"deftransgravity", "set transgravity"},
-    {"defmaxsizegravity", "set maxsizegravity"},
-    {"defbargravity", "set bargravity"},
-    {"deffont", "set font"},
-    {"defpadding", "set padding"},
-    {"defborder", "set border"},
-    {"defbarborder", "set barborder"},
-    {"definputwidth", "set inputwidth"},
-    {"defwaitcursor", "set waitcursor"},
-    {"defwinfmt", "set winfmt"},
-    {"defwinname", "set winname"},
-    {"deffgcolor", "set fgcolor"},
-    {"defbgcolor", "set bgcolor"},
-    {"defbarpadding", "set barpadding"},
-    {"defwinliststyle", "set winliststyle"},
-    {"defframesels", "set framesels"},
-    {"defmaxundos", "set maxundos"},
-};
-static_assert(std::size(default_alias_table) == 22);
-
 } // namespace
 
 const default_binding* default_bindings_begin() {
@@ -331,16 +299,11 @@ void bind_default_keys() {
     list_insert_front(new_keymap("root")->link, wm.keymaps);
     list_insert_front(new_keymap("top")->link, wm.keymaps);
 
-    release_aliases();
-    wm.aliases.reserve(5);
-
     wm.prefix_keysym = XK_t;
     wm.prefix_modifiers = mod_control;
 
     for (const default_binding& d : default_binding_table)
         add_binding(d.keysym, d.modifiers, d.command, *keymap_by_name(d.keymap_name));
-    for (const default_alias& a : default_alias_table)
-        define_alias(a.name, a.command);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,28 +9,13 @@
 #include "keys/keymaps.h"
 #include "language/hooks.h"
 #include "language/interpreter.h"
+#include "programs/programs.h"
+#include "prompt/input.h"
+#include "prompt/shell_completion.h"
 #include "settings/settings.h"
 #include "windows/window.h"
 
 namespace {
-
-struct gravity_word {
-    const char* long_name;
-    const char* short_name;
-    const char* digit;
-};
-
-// In gravity order 1..9; the digits follow a numeric keypad.
-constexpr gravity_word gravity_words[] = {
-    {"northwest", "nw", "7"}, {"north", "n", "8"},  {"northeast", "ne", "9"},
-    {"west", "w", "4"},       {"center", "c", "5"}, {"east", "e", "6"},
-    {"southwest", "sw", "1"}, {"south", "s", "2"},  {"southeast", "se", "3"},
-};
-
-bool equal_ignoring_case(const char* a, const char* b) {
-    std::size_t na = std::strlen(a);
-    return na == std::strlen(b) && strncase_equal(a, b, na);
-}
 
 completion_source source_of(arg_kind kind) {
     switch (kind) {
@@ -55,26 +40,6 @@ completion_source source_of(arg_kind kind) {
 
 } // namespace
 
-int parse_gravity(const char* word) {
-    for (std::size_t i = 0; i < std::size(gravity_words); ++i) {
-        const gravity_word& g = gravity_words[i];
-        if (equal_ignoring_case(word, g.long_name) || equal_ignoring_case(word, g.short_name) ||
-            std::strcmp(word, g.digit) == 0)
-            return static_cast<int>(i) + 1;
-    }
-    return 0;
-}
-
-const char* gravity_short_name(int gravity) {
-    if (gravity < 1 || gravity > 9)
-        return "";
-    return gravity_words[gravity - 1].short_name;
-}
-
-std::vector<std::string> no_candidates(const std::string&) {
-    return {};
-}
-
 // The window of the current group's member with the number `text` spells
 // (an empty text is 0; one too large to hold reads as the largest number,
 // which no member has).
@@ -83,14 +48,6 @@ static managed_window* current_group_member_window(const std::string& text) {
         return nullptr;
     struct group_member* m = lookup_member_by_number(*wm.active_group, leading_int(text));
     return m ? m->window : nullptr;
-}
-
-std::vector<std::string> window_candidates(const std::string&) {
-    std::vector<std::string> names;
-    if (wm.active_group)
-        for (struct group_member& m : each<struct group_member>(wm.active_group->numbered_members))
-            names.emplace_back(window_display_name(m.window));
-    return names;
 }
 
 std::vector<std::string> group_candidates(const std::string&) {
@@ -111,6 +68,13 @@ std::vector<std::string> command_candidates(const std::string&) {
     return names;
 }
 
+const char* argument_prompt(const arg_spec& spec) {
+    // The shell prefix is the prompt of a shell command.
+    if (spec.kind == arg_kind::shell_command && (!spec.prompt || !*spec.prompt))
+        return shell_prompt().c_str();
+    return spec.prompt ? spec.prompt : "";
+}
+
 std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string* word,
                                         command_arg& out) {
     // A missing frame is chosen by labels and a key, never by a prompt.
@@ -119,8 +83,11 @@ std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string*
     std::string text;
     if (word) {
         text = *word;
-    } else if (auto early = prompt_for_argument(spec, source_of(spec.kind), text)) {
-        return early;
+    } else {
+        arg_spec asked = spec;
+        asked.prompt = argument_prompt(spec);
+        if (auto early = prompt_for_argument(asked, source_of(spec.kind), text))
+            return early;
     }
 
     out.kind = spec.kind;

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "frames/layout.h"
 #include "language/interpreter.h"
+#include "prompt/input.h"
 #include "windows/manage.h"
 
 // "paneward <version> (built <date> <time>)"
@@ -78,4 +79,13 @@ cmd_result cmd_redisplay(bool, const command_args&) {
     if (managed_window* w = focused_window())
         force_refit_window(w);
     return make_result(true);
+}
+
+cmd_result cmd_colon(bool, const command_args& args) {
+    const std::string initial = !args.empty() && args[0].text ? *args[0].text : std::string();
+    std::optional<std::string> line = read_input_line(":", initial, command_candidates);
+    if (!line)
+        return make_result(false);
+    std::optional<cmd_result> result = run_command_line(true, line->c_str());
+    return result ? std::move(*result) : make_result(true);
 }

@@ -38,9 +38,10 @@ void run_hook(hook_list& hook) {
     hook.running = false;
 }
 
-void run_hook(const char* name) {
-    if (hook_list* h = find_hook(name))
-        run_hook(*h);
+void run_hook(hook which) {
+    const auto i = static_cast<std::size_t>(which);
+    if (i < wm.hooks.size())
+        run_hook(wm.hooks[i]);
 }
 
 std::vector<std::string> hook_candidates(const std::string&) {

@@ -1,6 +1,9 @@
 // The interpreter: command lines to handler calls, argument splitting and aliases.
 #include "language/interpreter.h"
 
+#include "settings/settings.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +27,38 @@ int find_alias(const std::string& name) {
         if (wm.aliases[i].name == name)
             return static_cast<int>(i);
     return -1;
+}
+
+namespace {
+
+// The default aliases that stand for no setting; the `def<name>` aliases of
+// the settings follow them, in the order the settings table gives them.
+struct default_alias {
+    const char* name;
+    const char* command;
+};
+
+constexpr default_alias plain_aliases[] = {
+    {"unbind", "undefinekey root"},
+    {"bind", "definekey root"},
+    {"split", "vsplit"},
+};
+
+} // namespace
+
+void define_default_aliases() {
+    release_aliases();
+    wm.aliases.reserve(5);
+    for (const default_alias& a : plain_aliases)
+        define_alias(a.name, a.command);
+    std::vector<const setting*> with_alias;
+    for (const setting* s = settings_table_begin(); s != settings_table_end(); ++s)
+        if (s->alias_place > 0)
+            with_alias.push_back(s);
+    std::sort(with_alias.begin(), with_alias.end(),
+              [](const setting* a, const setting* b) { return a->alias_place < b->alias_place; });
+    for (const setting* s : with_alias)
+        define_alias(std::string("def") + s->name, std::string("set ") + s->name);
 }
 
 void release_aliases() {

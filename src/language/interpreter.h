@@ -9,6 +9,7 @@
 
 #include "core/command.h"
 #include "core/globals.h"
+#include "core/run.h"
 #include "core/state.h"
 
 constexpr int max_command_args = 3;
@@ -30,9 +31,6 @@ const command_entry* command_table_begin();
 const command_entry* command_table_end();
 const command_entry* find_command(const std::string& name);
 
-// Runs one command line; no result when the line holds no command word.
-std::optional<cmd_result> run_command_line(bool interactive, const char* line);
-
 // Cuts argument text into words. `free_text_index` < 0 when there is no free text.
 std::optional<cmd_result> split_arguments(const std::string& text, std::vector<std::string>& words,
                                           int free_text_index);
@@ -41,6 +39,9 @@ std::optional<cmd_result> split_arguments(const std::string& text, std::vector<s
 void define_alias(const std::string& name, const std::string& command);
 int find_alias(const std::string& name);
 void release_aliases();
+// The aliases every run starts with: unbind, bind, split and one def<name>
+// for each setting that has one (the table says where it goes).
+void define_default_aliases();
 
 // Cuts `text` into words by the argument kinds specs[0 .. count) (from the
 // first free-text kind on, the rest of the text is one word) and reads the
@@ -50,28 +51,17 @@ std::optional<cmd_result> read_words_as_arguments(const std::string& text, const
                                                   int count, std::vector<std::string>& words,
                                                   command_args& args);
 
+// The prompt that asks for the argument: its own, or for a shell command
+// without one the shell prefix.
+const char* argument_prompt(const arg_spec& spec);
 // Reads one argument from a word, or by prompting when the word is missing.
 // A result ends the command early; otherwise `out` holds the argument.
 std::optional<cmd_result> read_argument(const arg_spec& spec, const std::string* word,
                                         command_arg& out);
 
-// A completion source: the candidates offered for a prompt.
-using completion_source = std::vector<std::string> (*)(const std::string& prefix);
-std::vector<std::string> no_candidates(const std::string& prefix);
+// Candidates of the prompts for a command name and a group.
 std::vector<std::string> command_candidates(const std::string& prefix);
-std::vector<std::string> hook_candidates(const std::string& prefix);
-std::vector<std::string> window_candidates(const std::string& prefix);
 std::vector<std::string> group_candidates(const std::string& prefix);
-std::vector<std::string> shell_candidates(const std::string& prefix);
-
-// Asks the user for a missing argument. Gives the typed text, or a result that
-// ends the command (success without text when the user gave up).
-std::optional<cmd_result> prompt_for_argument(const arg_spec& spec, completion_source source,
-                                              std::string& text);
-
-// 1..9 for a gravity word (long, short or keypad digit), 0 for none.
-int parse_gravity(const char* word);
-const char* gravity_short_name(int gravity);
 
 // Opens a file of command lines for reading: only a regular file, and
 // without waiting in open() for a writer (a FIFO) or a device. Null with

@@ -15,6 +15,7 @@
 #include "language/general.h"
 #include "language/hooks.h"
 #include "language/interpreter.h"
+#include "language/set.h"
 #include "pointer/pointer.h"
 #include "programs/environment.h"
 #include "programs/programs.h"
@@ -86,7 +87,7 @@ constexpr command_entry command_table[] = {
      .arg_count = 1,
      .min_interactive = 1,
      .min_otherwise = 1,
-     .specs = {{k::shell_command, shell_prompt}}},
+     .specs = {{k::shell_command, ""}}},
     {.name = "fdump", .handler = cmd_fdump, .arg_count = 1, .specs = {{k::number, ""}}},
     {.name = "focus", .handler = cmd_focus},
     {.name = "focusprev", .handler = cmd_focusprev},
@@ -316,7 +317,7 @@ constexpr command_entry command_table[] = {
      .arg_count = 1,
      .min_interactive = 1,
      .min_otherwise = 1,
-     .specs = {{k::shell_command, shell_prompt}}},
+     .specs = {{k::shell_command, ""}}},
     {.name = "version", .handler = cmd_version},
     {.name = "vsplit", .handler = cmd_vsplit, .arg_count = 1, .specs = {{k::word, "Split: "}}},
     {.name = "warp",

@@ -9,6 +9,7 @@
 #include "bar/bar.h"
 #include "core/globals.h"
 #include "core/number.h"
+#include "core/run.h"
 #include "core/state.h"
 #include "frames/focus.h"
 #include "frames/frame.h"
@@ -17,7 +18,6 @@
 #include "frames/undo.h"
 #include "hints/ewmh.h"
 #include "hints/struts.h"
-#include "language/hooks.h"
 #include "monitors/match.h"
 #include "screens/screen.h"
 #include "stream/stream.h"
@@ -273,5 +273,5 @@ void follow_screen_changes() {
     refresh_bar(current_screen());
     desktop_hints_screens_changed();
     stream_heads_changed();
-    run_hook("screenchange");
+    run_hook(hook::screenchange);
 }

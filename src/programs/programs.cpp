@@ -26,7 +26,6 @@
 #include "frames/undo.h"
 #include "hints/ewmh.h"
 #include "keys/keymaps.h"
-#include "language/interpreter.h"
 #include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/reconcile.h"
@@ -85,24 +84,7 @@ void prepare_child() {
 // then draws nothing but grey; paneward never reparents.
 char java_nonreparenting[] = "_JAVA_AWT_WM_NONREPARENTING=1";
 
-// The prompt of exec and verbexec, filled in before main runs.
-struct shell_prompt_init {
-    shell_prompt_init();
-};
-
 } // namespace
-
-constexpr std::size_t shell_prompt_size = 4096;
-char shell_prompt[shell_prompt_size] = "";
-
-shell_prompt_init::shell_prompt_init() {
-    // A longer prefix is shown cut short; the programs still get it whole.
-    std::snprintf(shell_prompt, shell_prompt_size, "%s", shell_prefix().c_str());
-}
-
-namespace {
-const shell_prompt_init fill_shell_prompt;
-}
 
 std::string shell_prefix_from(const char* shellrun, const char* shell) {
     if (shellrun && *shellrun)
@@ -112,6 +94,17 @@ std::string shell_prefix_from(const char* shellrun, const char* shell) {
 
 std::string shell_prefix() {
     return shell_prefix_from(env_value("SHELLRUN"), env_value("SHELL"));
+}
+
+const std::string& shell_prompt() {
+    if (!wm.shell_prompt) {
+        // A longer prefix is shown cut short; the programs still get it whole.
+        constexpr std::size_t longest_prompt = 4095;
+        wm.shell_prompt = shell_prefix();
+        if (wm.shell_prompt->size() > longest_prompt)
+            wm.shell_prompt->resize(longest_prompt);
+    }
+    return *wm.shell_prompt;
 }
 
 std::vector<std::string> shell_argv(const std::string& prefix, const std::string& command) {

@@ -39,10 +39,9 @@ std::string shell_prefix_from(const char* shellrun, const char* shell);
 // and the command line is the last argument, whole.
 std::vector<std::string> shell_argv(const std::string& prefix, const std::string& command);
 
-// The prompt of exec and verbexec: the shell prefix as it was when the
-// process started (the command table is fixed before main runs). The table
-// row points at this buffer; its address is a constant.
-extern char shell_prompt[];
+// The prompt of exec and verbexec: the shell prefix as it was when first
+// asked for (start-up asks, as it sets up the commands), cut to 4095 bytes.
+const std::string& shell_prompt();
 
 // Starts the command through the shell on the current screen and records it.
 // The pid, or -1 when no process could be created. Programs, but not another

@@ -15,7 +15,6 @@
 #include "core/utf8.h"
 #include "core/xhelpers.h"
 #include "keys/keyboard.h"
-#include "language/interpreter.h"
 #include "selection/selection.h"
 #include "text/text.h"
 
@@ -505,6 +504,10 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
 // ---------------------------------------------------------------------------
 // Prompting for a missing argument, and the commands `colon` and `prompt`
 
+std::vector<std::string> no_candidates(const std::string&) {
+    return {};
+}
+
 std::optional<cmd_result> prompt_for_argument(const arg_spec& spec, completion_source source,
                                               std::string& text) {
     std::optional<std::string> answer =
@@ -523,15 +526,6 @@ prompt_parts split_prompt_argument(const std::optional<std::string>& argument) {
     if (colon == std::string::npos)
         return {*argument, ""};
     return {argument->substr(0, colon + 1), argument->substr(colon + 1)};
-}
-
-cmd_result cmd_colon(bool, const command_args& args) {
-    const std::string initial = !args.empty() && args[0].text ? *args[0].text : std::string();
-    std::optional<std::string> line = read_input_line(":", initial, command_candidates);
-    if (!line)
-        return make_result(false);
-    std::optional<cmd_result> result = run_command_line(true, line->c_str());
-    return result ? std::move(*result) : make_result(true);
 }
 
 cmd_result cmd_prompt(bool, const command_args& args) {

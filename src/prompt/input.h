@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "bar/bar.h"
-#include "language/interpreter.h"
+#include "core/command.h"
 
 struct screen_info;
+
+// A completion source: the candidates offered for a prompt.
+using completion_source = std::vector<std::string> (*)(const std::string& prefix);
+std::vector<std::string> no_candidates(const std::string& prefix);
 
 // What one editing action did, in this order.
 enum class edit_result { inserted, deleted, moved, completed, aborted, done, nothing };
@@ -113,6 +117,12 @@ void flash_input_window(screen_info& screen);
 // aborts.
 std::optional<std::string> read_input_line(const std::string& prompt, const std::string& initial,
                                            completion_source source);
+
+// Asks the user for a missing argument, with the spec's prompt (exec and
+// verbexec show the shell prefix instead). Gives the typed text, or a result
+// that ends the command (success without text when the user gave up).
+std::optional<cmd_result> prompt_for_argument(const arg_spec& spec, completion_source source,
+                                              std::string& text);
 
 // `prompt` with its optional argument split into prompt and initial text:
 // up to and including the first ':' is the prompt, the rest the initial text.

@@ -10,7 +10,6 @@
 #include "core/state.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
-#include "language/interpreter.h"
 
 // The property's length delimits the command; a terminating zero (which our
 // own client sends) may end it earlier, and scripts that write the property

@@ -30,7 +30,8 @@ void claim_selection();
 
 // The primary selection's text: the stored one when the manager holds it,
 // else asked of its owner (at most wm.selection_timeout_ms, ten seconds
-// unless a test shortens it; other events stay queued), else cut buffer 0. None when nothing can be had.
+// unless a test shortens it; other events stay queued), else cut buffer 0. None when nothing can be
+// had.
 std::optional<std::string> get_selection_text();
 
 // Event handlers, called by dispatch_event.

@@ -14,7 +14,6 @@
 #include "frames/undo.h"
 #include "hints/focus_border.h"
 #include "hints/struts.h"
-#include "language/interpreter.h"
 #include "text/text.h"
 #include "windows/manage.h"
 #include "windows/window.h"
@@ -332,88 +331,83 @@ constexpr setting settings_table[] = {
     // Listed after the others: the list runs from the last row to the first.
     {.name = "unfocuscolor", .setter = set_unfocuscolor, .specs = {{k::word, ""}}},
     {.name = "focuscolor", .setter = set_focuscolor, .specs = {{k::word, ""}}},
-    {.name = "resizeunit", .number = &settings::resizeunit, .min = 0, .max = largest_pixel_value},
-    {.name = "maxundos", .number = &settings::maxundos, .min = 0, .after_change = apply_maxundos},
-    {.name = "wingravity", .number = &settings::wingravity, .specs = {{k::gravity_name, ""}}},
-    {.name = "transgravity", .number = &settings::transgravity, .specs = {{k::gravity_name, ""}}},
+    {.name = "resizeunit",
+     .number = &settings::resizeunit,
+     .min = 0,
+     .max = largest_pixel_value,
+     .alias_place = 1},
+    {.name = "maxundos",
+     .number = &settings::maxundos,
+     .min = 0,
+     .after_change = apply_maxundos,
+     .alias_place = 19},
+    {.name = "wingravity",
+     .number = &settings::wingravity,
+     .specs = {{k::gravity_name, ""}},
+     .alias_place = 2},
+    {.name = "transgravity",
+     .number = &settings::transgravity,
+     .specs = {{k::gravity_name, ""}},
+     .alias_place = 3},
     {.name = "maxsizegravity",
      .number = &settings::maxsizegravity,
-     .specs = {{k::gravity_name, ""}}},
+     .specs = {{k::gravity_name, ""}},
+     .alias_place = 4},
     // The bar keeps its place until it is next shown.
-    {.name = "bargravity", .number = &settings::bargravity, .specs = {{k::gravity_name, ""}}},
-    {.name = "font", .setter = set_font, .specs = {{k::word, ""}}},
+    {.name = "bargravity",
+     .number = &settings::bargravity,
+     .specs = {{k::gravity_name, ""}},
+     .alias_place = 5},
+    {.name = "font", .setter = set_font, .specs = {{k::word, ""}}, .alias_place = 6},
     {.name = "padding",
      .setter = set_padding,
      .arg_count = 4,
-     .specs = {{k::number, ""}, {k::number, ""}, {k::number, ""}, {k::number, ""}}},
+     .specs = {{k::number, ""}, {k::number, ""}, {k::number, ""}, {k::number, ""}},
+     .alias_place = 7},
     {.name = "border",
      .number = &settings::border,
      .min = 0,
      .max = largest_pixel_value,
-     .after_change = refit_all_framed_windows},
+     .after_change = refit_all_framed_windows,
+     .alias_place = 8},
     {.name = "barborder",
      .number = &settings::barborder,
      .min = 0,
      .max = largest_pixel_value,
-     .after_change = apply_barborder},
-    {.name = "inputwidth", .number = &settings::inputwidth, .min = 0, .max = largest_pixel_value},
-    {.name = "waitcursor", .number = &settings::waitcursor},
+     .after_change = apply_barborder,
+     .alias_place = 9},
+    {.name = "inputwidth",
+     .number = &settings::inputwidth,
+     .min = 0,
+     .max = largest_pixel_value,
+     .alias_place = 10},
+    {.name = "waitcursor", .number = &settings::waitcursor, .alias_place = 11},
     {.name = "winfmt",
      .text = &settings::winfmt,
      .after_change = refresh_window_list,
-     .specs = {{k::rest_of_line, ""}}},
-    {.name = "winname", .setter = set_winname, .specs = {{k::word, ""}}},
-    {.name = "fgcolor", .setter = set_fgcolor, .specs = {{k::word, ""}}},
-    {.name = "bgcolor", .setter = set_bgcolor, .specs = {{k::word, ""}}},
+     .specs = {{k::rest_of_line, ""}},
+     .alias_place = 12},
+    {.name = "winname", .setter = set_winname, .specs = {{k::word, ""}}, .alias_place = 13},
+    {.name = "fgcolor", .setter = set_fgcolor, .specs = {{k::word, ""}}, .alias_place = 14},
+    {.name = "bgcolor", .setter = set_bgcolor, .specs = {{k::word, ""}}, .alias_place = 15},
     {.name = "barpadding",
      .setter = set_barpadding,
      .arg_count = 2,
-     .specs = {{k::number, ""}, {k::number, ""}}},
-    {.name = "winliststyle", .setter = set_winliststyle, .specs = {{k::word, ""}}},
-    {.name = "framesels", .text = &settings::framesels, .specs = {{k::word, ""}}},
+     .specs = {{k::number, ""}, {k::number, ""}},
+     .alias_place = 16},
+    {.name = "winliststyle",
+     .setter = set_winliststyle,
+     .specs = {{k::word, ""}},
+     .alias_place = 17},
+    {.name = "framesels",
+     .text = &settings::framesels,
+     .specs = {{k::word, ""}},
+     .alias_place = 18},
 };
 
 // Lookups take the last row of a name: an earlier one would never be reached.
 static_assert(all_names_differ(settings_table, [](const setting& s) { return s.name; }),
               "two settings share a name");
-
-// Shows the setting with no arguments; otherwise checks, stores and applies them.
-cmd_result apply_setting(const setting& s, const command_args& args) {
-    if (s.setter)
-        return s.setter(args);
-    if (s.text) {
-        if (args.empty())
-            return show_text(wm.set.*s.text);
-        wm.set.*s.text = *args[0].text;
-    } else if (s.specs[0].kind == arg_kind::gravity_name) {
-        if (args.empty())
-            return show_gravity(wm.set.*s.number);
-        wm.set.*s.number = args[0].gravity;
-    } else {
-        if (args.empty())
-            return show_number(wm.set.*s.number);
-        if (args[0].number < s.min || args[0].number > s.max)
-            return make_result(false, "def%s: invalid argument", s.name);
-        wm.set.*s.number = args[0].number;
-    }
-    if (s.after_change)
-        s.after_change();
-    return make_result(true);
-}
-
-// Runs a setting's setter on the value text, read by the setting's own
-// list of argument kinds.
-cmd_result set_from_text(const setting& s, const std::string& value) {
-    std::vector<std::string> words;
-    command_args args;
-    if (auto early = read_words_as_arguments(value, s.specs, s.arg_count, words, args))
-        return *early;
-    if (!args.empty() && static_cast<int>(args.size()) < s.arg_count)
-        return make_result(false, "not enough arguments.");
-    if (words.size() > static_cast<std::size_t>(s.arg_count))
-        return make_result(false, "too many arguments.");
-    return apply_setting(s, args);
-}
 
 } // namespace
 
@@ -448,42 +442,25 @@ const char* setting_gravity_name(int gravity) {
     return gravity_short_name(gravity);
 }
 
-cmd_result cmd_set(bool, const command_args& args) {
-    if (args.empty()) {
-        std::string text;
-        for (const setting* s = settings_table_end(); s != settings_table_begin();) {
-            --s;
-            const cmd_result shown = apply_setting(*s, {});
-            if (!text.empty())
-                text += '\n';
-            text += format_alloc("%s: %s", s->name, shown.text ? shown.text->c_str() : "");
-        }
-        return make_result(true, "%s", text.c_str());
+cmd_result apply_setting(const setting& s, const command_args& args) {
+    if (s.setter)
+        return s.setter(args);
+    if (s.text) {
+        if (args.empty())
+            return show_text(wm.set.*s.text);
+        wm.set.*s.text = *args[0].text;
+    } else if (s.specs[0].kind == arg_kind::gravity_name) {
+        if (args.empty())
+            return show_gravity(wm.set.*s.number);
+        wm.set.*s.number = args[0].gravity;
+    } else {
+        if (args.empty())
+            return show_number(wm.set.*s.number);
+        if (args[0].number < s.min || args[0].number > s.max)
+            return make_result(false, "def%s: invalid argument", s.name);
+        wm.set.*s.number = args[0].number;
     }
-    const setting* s = args[0].setting_value;
-    if (!s)
-        return make_result(false);
-    const std::string value = args.size() > 1 && args[1].text ? *args[1].text : std::string();
-    return set_from_text(*s, value);
-}
-
-wide_box repadded_frame(const area& box, int screen_width, int screen_height,
-                        const paddings& old_pad, const paddings& new_pad) {
-    wide_box b{box.x, box.y, box.width, box.height};
-    // One axis at a time: the near edge first, then the far edge against the
-    // near edge's new place.
-    auto axis = [](long long& pos, long long& size, long long extent, int old_near, int old_far,
-                   int new_near, int new_far) {
-        const long long old_pos = pos;
-        const long long old_end = pos + size;
-        if (pos == old_near) {
-            pos = new_near;
-            size += old_pos - new_near;
-        }
-        if (old_end == extent - old_far)
-            size = extent - new_far - pos;
-    };
-    axis(b.x, b.width, screen_width, old_pad.left, old_pad.right, new_pad.left, new_pad.right);
-    axis(b.y, b.height, screen_height, old_pad.top, old_pad.bottom, new_pad.top, new_pad.bottom);
-    return b;
+    if (s.after_change)
+        s.after_change();
+    return make_result(true);
 }

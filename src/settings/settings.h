@@ -29,6 +29,9 @@ struct setting {
     setting_setter setter = nullptr;
     int arg_count = 1;
     arg_spec specs[max_setting_args] = {{arg_kind::number, ""}};
+    // Its place among the `def<name>` aliases that stand for "set <name>"
+    // (1 first); 0: the setting has none.
+    int alias_place = 0;
 };
 
 // The table in registration order. The settings list runs the other way,
@@ -40,6 +43,9 @@ const setting* settings_table_end();
 // The setting of exactly this name, or null.
 const setting* find_setting(const std::string& name);
 
+// Shows the setting with no arguments (the text of the result); otherwise
+// checks, stores and applies the arguments read for it.
+cmd_result apply_setting(const setting& s, const command_args& args);
 // Every setting name in settings-list order.
 std::vector<std::string> setting_candidates(const std::string& prefix);
 
@@ -66,6 +72,3 @@ struct wide_box {
 };
 wide_box repadded_frame(const area& box, int screen_width, int screen_height,
                         const paddings& old_pad, const paddings& new_pad);
-
-// Command handlers.
-cmd_result cmd_set(bool interactive, const command_args& args);

@@ -15,7 +15,7 @@
 #include "frames/frame.h"
 #include "frames/layout.h"
 #include "groups/group.h"
-#include "language/interpreter.h"
+#include "prompt/input.h"
 #include "screens/screen.h"
 #include "stream/stream.h"
 #include "windows/manage.h"

@@ -10,7 +10,6 @@
 #include "frames/layout.h"
 #include "frames/undo.h"
 #include "keys/keymaps.h"
-#include "language/interpreter.h"
 #include "stream/stream.h"
 #include "windows/manage.h"
 #include "windows/window.h"

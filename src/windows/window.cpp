@@ -10,6 +10,7 @@
 
 #include "bar/bar.h"
 #include "core/globals.h"
+#include "core/run.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "core/xprop.h"
@@ -20,7 +21,6 @@
 #include "hints/focus_border.h"
 #include "hints/focus_model.h"
 #include "hints/urgency.h"
-#include "language/hooks.h"
 #include "screens/screen.h"
 #include "stream/stream.h"
 #include "windows/manage.h"
@@ -193,7 +193,7 @@ void activate(managed_window* win, bool forced) {
     if (return_number >= 0)
         if (frame* back = find_frame_by_number(return_number))
             make_frame_current(*back);
-    run_hook("switchwin");
+    run_hook(hook::switchwin);
 }
 
 } // namespace
@@ -400,4 +400,12 @@ void release_window_records() {
     wm.windows_by_xid.clear();
     wm.client_order.clear();
     wm.stacking_order.clear();
+}
+
+std::vector<std::string> window_candidates(const std::string&) {
+    std::vector<std::string> names;
+    if (wm.active_group)
+        for (struct group_member& m : each<struct group_member>(wm.active_group->numbered_members))
+            names.emplace_back(window_display_name(m.window));
+    return names;
 }

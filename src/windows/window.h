@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/list.h"
 
@@ -103,6 +104,8 @@ managed_window* lookup_window_by_number(int number);
 // The first numbered member of the current group whose display name begins
 // with `text`, ignoring case.
 managed_window* lookup_window_by_name_prefix(const char* text);
+// The display names of the current group's numbered members, for the prompt.
+std::vector<std::string> window_candidates(const std::string& prefix);
 // Before the first record with a greater number, else at the end.
 void insert_window_sorted(managed_window& win, list_link& list);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/xhelpers.h"
 #include "language/hooks.h"
 #include "language/interpreter.h"
 #include "remote/server.h"
@@ -139,7 +140,7 @@ TEST_F(interpreter_offline, hooks_keep_each_line_once_and_run_past_failures) {
     EXPECT_EQ(run("addhook key alias ran2 abort"), "1");
     EXPECT_EQ(run("addhook key alias ran1 abort"), "1");
     EXPECT_EQ(run("listhook key"), "1alias ran1 abort\nnosuchcommand\nalias ran2 abort");
-    run_hook("key");
+    run_hook(hook::key);
     EXPECT_GE(find_alias("ran1"), 0);
     EXPECT_GE(find_alias("ran2"), 0);
     EXPECT_EQ(run("remhook key not there"), "1");

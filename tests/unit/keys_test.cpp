@@ -193,6 +193,7 @@ class keymaps : public testing::Test {
         free_all_keymaps();
         reset_state();
         bind_default_keys();
+        define_default_aliases();
     }
     void TearDown() override {
         free_all_keymaps();

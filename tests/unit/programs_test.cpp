@@ -116,7 +116,7 @@ TEST(shell_prompt, is_the_prompt_of_exec_and_verbexec_as_the_process_started) {
         const command_entry* e = find_command(name);
         ASSERT_NE(e, nullptr) << name;
         EXPECT_EQ(e->specs[0].kind, arg_kind::shell_command) << name;
-        EXPECT_STREQ(e->specs[0].prompt, shell_prefix().c_str()) << name;
+        EXPECT_EQ(argument_prompt(e->specs[0]), shell_prefix()) << name;
     }
 }
 
