@@ -31,17 +31,20 @@
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "events/events.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "frames/undo.h"
-#include "groups/group.h"
 #include "hints/ewmh.h"
 #include "keys/keymaps.h"
 #include "language/hooks.h"
 #include "language/interpreter.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/marks.h"
+#include "model/undo.h"
+#include "model/window.h"
 #include "monitors/follow.h"
 #include "programs/programs.h"
+#include "push/push.h"
 #include "remote/names.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
@@ -50,7 +53,6 @@
 #include "stream/stream.h"
 #include "text/text.h"
 #include "windows/manage.h"
-#include "windows/window.h"
 
 namespace {
 
@@ -337,6 +339,8 @@ void drain_wake_pipe() {
     const int x_fd = ConnectionNumber(wm.display);
     for (;;) {
         process_signal_counters();
+        // What the timers and the ended programs changed.
+        push_changes();
         // With events queued, what the handlers sent waits in the buffer and
         // leaves with the next round trip or before the wait below: one
         // write, and one wake-up of the server, for a whole burst of events.
@@ -345,7 +349,7 @@ void drain_wake_pipe() {
         if (!ready && wm.screen_change_pending) {
             // The burst of notifications is over: one re-read for all of it.
             follow_screen_changes();
-            refresh_desktop_hints();
+            push_changes(true);
             continue;
         }
         if (!ready) {
@@ -362,15 +366,11 @@ void drain_wake_pipe() {
         if (ready) {
             XEvent event;
             XNextEvent(wm.display, &event);
-            const bool hints_may_change = dispatch_event(event);
-            stream_flush();
             // No round trip after a handler: nothing it sent needs an answer
             // the manager would wait for (a handler that needs one asks for
             // it), and every client sees the requests take effect in the
-            // order they were sent, before any later reply of ours. The
-            // hints go out with the same write.
-            if (hints_may_change)
-                refresh_desktop_hints();
+            // order they were sent, before any later reply of ours.
+            handle_event(event);
         }
     }
 }
@@ -485,10 +485,11 @@ int paneward_manager_main(int argc, char** argv) {
 
     // With no window focused the key window takes the keyboard.
     if (!focused_window())
-        set_window_focus(current_screen().key_win);
+        want_focus(current_screen().key_win);
 
-    // The desktop hints, for pagers, panels and toolkits.
-    refresh_desktop_hints();
+    // The windows as the start-up left them, and the desktop hints, for
+    // pagers, panels and toolkits.
+    push_changes(true);
 
     // Subscribers of the event stream from before a restart, and those that
     // registered meanwhile, get their snapshot now that the state is complete.

@@ -11,9 +11,7 @@
 
 #include "core/state.h"
 #include "core/xhelpers.h"
-#include "stream/stream.h"
 #include "text/text.h"
-#include "windows/winlist.h"
 
 namespace {
 
@@ -53,6 +51,7 @@ void place_bar(screen_info& s, int width, int height) {
         XMapRaised(wm.display, s.bar_win);
     }
     XRaiseWindow(wm.display, s.bar_win);
+    s.bar_drawn = true;
     XClearWindow(wm.display, s.bar_win);
 }
 
@@ -231,7 +230,7 @@ void redraw_marked_text(const char* text, int mark_start, int mark_end) {
 
 void show_marked_text(const char* text, int mark_start, int mark_end) {
     if (wm.display && !wm.screens.empty() && text)
-        stream_message_shown(text);
+        record_news(happening::message, None, 0, 0, text);
     redraw_marked_text(text, mark_start, mark_end);
 }
 

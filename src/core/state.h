@@ -58,6 +58,13 @@ struct screen_info {
     int current_frame_number = 0;
     // What the docks on this screen reserve at its edges (hints/struts).
     edge_sizes reserved;
+    // Marks for the push step (push/): the window list on the bar shows
+    // what is no longer so, or the bar is to show its text again.
+    bool window_list_stale = false;
+    bool bar_stale = false;
+    // The bar was drawn since the last push, over everything then: it stays
+    // above the windows the push raises.
+    bool bar_drawn = false;
 
     screen_info() = default;
     screen_info(const screen_info&) = delete;
@@ -246,6 +253,37 @@ struct event_subscriber {
     std::vector<std::pair<unsigned long, std::size_t>> in_flight;
 };
 
+// What happened, for the event stream: the model records each happening
+// with the facts of that moment, in order, while the stream has
+// subscribers; the push step turns them into lines (stream/).
+enum class happening : unsigned char {
+    window_managed,    // xid, number, group; text: title
+    window_withdrawn,  // xid
+    window_destroyed,  // xid
+    window_focused,    // xid
+    window_title,      // xid; text: title
+    window_group,      // xid, number: group
+    window_urgent,     // xid, number: 1 or 0
+    window_fullscreen, // xid, number: 1 or 0
+    frame_current,     // number: head, group: frame; xid: the window it shows
+    screen_current,    // number: head
+    layout,            // number: head (the text is taken when the line is written)
+    group_created,     // number; text: name
+    group_deleted,     // number
+    group_merged,      // number: from, group: into
+    group_selected,    // number; text: name
+    heads,             // (the lines are taken when written)
+    message,           // text
+};
+
+struct news_item {
+    happening what;
+    Window xid = None;
+    int number = 0;
+    int group = 0;
+    std::string text;
+};
+
 struct event_stream {
     std::vector<event_subscriber> subscribers;
     Atom events = None;           // PW_EVENTS, on each subscriber's window
@@ -255,6 +293,8 @@ struct event_stream {
     Window reported_focus = None;
     int reported_screen = -1;
     int reported_frame = -1; // on reported_screen
+    // Happenings not yet written as lines.
+    std::vector<news_item> news;
 };
 
 // A dock or desktop window: mapped where it asks, never managed (hints/struts).
@@ -421,6 +461,29 @@ struct wm_state {
     // The event stream's subscribers (stream/).
     event_stream stream;
 
+    // What the push step (push/) is to make X agree with: the windows whose
+    // mapping, geometry or WM_STATE may differ from what X was told, in the
+    // order they changed; the windows raised, in order; the input focus the
+    // model wants (a client's window or a screen's key window), given again
+    // whenever focus_requests moves on; the frame indicator.
+    std::vector<Window> marked_windows;
+    std::vector<Window> raised_windows;
+    Window wanted_focus = None;
+    unsigned focus_requests = 0;
+    unsigned pushed_focus_requests = 0;
+    Window pushed_focus_window = None; // the client the last push focused, or None
+    // The indicator: its text, and the screen it shows on by head number
+    // (-1: hidden); shown again whenever indicator_requests moves on.
+    std::string indicator_text;
+    int indicator_head = -1;
+    unsigned indicator_requests = 0;
+    unsigned pushed_indicator_requests = 0;
+    bool borders_stale = false; // a colour setting changed: every border again
+    bool colormap_due = false;  // the focused window's colormap changed
+    // The root-wide desktop hints are compared at the next push, not only
+    // the marked ones.
+    bool hints_due = false;
+
     // Window types, reserved space, fullscreen and window states (hints/).
     std::vector<kept_window> kept_windows; // docks and desktop windows, in map order
     // The fullscreen windows, kept above the docks, in the order they went fullscreen.
@@ -445,6 +508,13 @@ bool is_root_window(Window window);
 bool is_manager_window(Window window, const screen_info& screen);
 // The screen an event on `root` belongs to: the current one under Xinerama.
 screen_info* screen_of_event_root(Window root);
+
+// Records a happening for the event stream, if it has subscribers.
+inline void record_news(happening what, Window xid = None, int number = 0, int group = 0,
+                        std::string text = {}) {
+    if (!wm.stream.subscribers.empty())
+        wm.stream.news.push_back(news_item{what, xid, number, group, std::move(text)});
+}
 
 inline void note_hint_change(unsigned what) {
     wm.hint_changes |= what;

@@ -9,6 +9,11 @@
 // server has acted before going on, such as before starting a program.
 void sync_with_server();
 
+// Selected on every client with a record. The manager's own unmaps drop
+// StructureNotifyMask for a moment so that they report nothing back.
+constexpr long client_event_mask =
+    StructureNotifyMask | FocusChangeMask | PropertyChangeMask | ColormapChangeMask;
+
 void set_window_focus(Window window);
 
 // A WM_PROTOCOLS client message naming `protocol` (WM_DELETE_WINDOW,

@@ -3,5 +3,5 @@
 
 #include <X11/Xlib.h>
 
-// True when the handler may have changed what the desktop hints show.
-bool dispatch_event(XEvent& event);
+// Hands the event to its handler, then pushes what it changed.
+void handle_event(XEvent& event);

@@ -9,14 +9,15 @@
 #include "core/command.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "frames/split.h"
-#include "frames/undo.h"
 #include "keys/keyboard.h"
-#include "stream/stream.h"
-#include "windows/manage.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/news.h"
+#include "model/split.h"
+#include "model/undo.h"
+#include "push/push.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ cmd_result split_command(const command_args& args, bool vertical, const char* na
     if (keep < 1 || keep >= size)
         return make_result(false, "%s: invalid argument", name);
     divide_frame(*f, vertical, keep);
-    stream_layout_changed(current_screen());
+    note_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -55,7 +56,7 @@ cmd_result cmd_only(bool, const command_args&) {
     push_undo(current_screen());
     remove_other_frames();
     fit_window_to_frame(nullptr);
-    stream_layout_changed(current_screen());
+    note_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -67,7 +68,7 @@ cmd_result cmd_remove(bool, const command_args&) {
         return make_result(false, "remove: cannot remove only frame");
     frame* next = next_frame(current);
     take_out_frame(*current);
-    stream_layout_changed(s);
+    note_layout_changed(s);
     if (next)
         make_frame_current(*next);
     show_current_frame_indicator();
@@ -131,6 +132,8 @@ cmd_result resize_interactively() {
     const int unit = wm.set.resizeunit;
     for (bool finished = false; !finished;) {
         show_in_frame_indicator("Resize frame");
+        // Each key's change is seen before the next key.
+        push_changes();
         KeySym keysym = 0;
         unsigned int x_modifiers = 0;
         char text[513];
@@ -182,7 +185,7 @@ cmd_result resize_interactively() {
     }
     free_frame_set(saved);
     clear_frame_indicators();
-    stream_layout_changed(s);
+    note_layout_changed(s);
     return make_result(true);
 }
 
@@ -197,7 +200,7 @@ cmd_result cmd_resize(bool interactive, const command_args& args) {
         resize_frame_width(*f, args[0].number);
     if (frame* f = focused_frame())
         resize_frame_height(*f, args[1].number);
-    stream_layout_changed(current_screen());
+    note_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -205,7 +208,7 @@ cmd_result cmd_shrink(bool, const command_args&) {
     push_undo(current_screen());
     if (frame* f = focused_frame())
         fit_frame_to_window(*f);
-    stream_layout_changed(current_screen());
+    note_layout_changed(current_screen());
     return make_result(true);
 }
 
@@ -297,7 +300,7 @@ cmd_result cmd_frestore(bool, const command_args& args) {
     const std::string text = args.empty() || !args[0].text ? std::string() : *args[0].text;
     cmd_result result = restore_layout(text, s);
     if (result.success)
-        stream_layout_changed(s);
+        note_layout_changed(s);
     return result;
 }
 
@@ -312,7 +315,7 @@ cmd_result cmd_undo(bool, const command_args&) {
     drop_undo(*newest);
     cmd_result result = restore_layout(text, s);
     if (result.success)
-        stream_layout_changed(s);
+        note_layout_changed(s);
     return result;
 }
 

@@ -4,16 +4,17 @@
 #include "bar/bar.h"
 #include "core/command.h"
 #include "core/state.h"
-#include "frames/layout.h"
-#include "groups/group.h"
-#include "windows/winlist.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/marks.h"
+#include "model/winlist.h"
 
 namespace {
 
 // The window list on the bar, if shown, follows the group it lists.
 void refresh_listed_group() {
     if (!wm.screens.empty())
-        redraw_window_list(current_screen());
+        mark_window_list(current_screen());
 }
 
 void select_group(window_group* group) {
@@ -78,5 +79,16 @@ cmd_result cmd_gdelete(bool, const command_args& args) {
         return make_result(false, "gdelete: non-empty group");
     if (was_current)
         refresh_listed_group();
+    return make_result(true);
+}
+
+cmd_result cmd_groups(bool interactive, const command_args&) {
+    if (!interactive) {
+        group_list_text list = format_group_list(false);
+        return make_result(true, "%s", list.text.c_str());
+    }
+    group_list_text list = format_group_list(wm.set.winliststyle == winliststyle_row);
+    show_marked_text(list.text.c_str(), list.mark_start < 0 ? 0 : list.mark_start,
+                     list.mark_end < 0 ? 0 : list.mark_end);
     return make_result(true);
 }

@@ -6,6 +6,7 @@
 // Command handlers.
 cmd_result cmd_gdelete(bool interactive, const command_args& args);
 cmd_result cmd_gmerge(bool interactive, const command_args& args);
+cmd_result cmd_groups(bool interactive, const command_args& args);
 cmd_result cmd_gmove(bool interactive, const command_args& args);
 cmd_result cmd_gnew(bool interactive, const command_args& args);
 cmd_result cmd_gnewbg(bool interactive, const command_args& args);

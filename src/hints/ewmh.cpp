@@ -12,29 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "bar/bar.h"
 #include "core/publish.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "core/xprop.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "groups/group.h"
-#include "hints/fullscreen.h"
-#include "hints/struts.h"
-#include "hints/urgency.h"
 #include "hints/wm_state_hint.h"
-#include "screens/screen.h"
-#include "windows/commands.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/fullscreen.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/marks.h"
+#include "model/reserved.h"
+#include "model/urgency.h"
+#include "model/window.h"
 
 namespace {
 
 constexpr const char* manager_name = "paneward";
-
-void erase_client(std::vector<client_entry>& list, Window xid) {
-    std::erase_if(list, [&](const client_entry& e) { return e.xid == xid; });
-}
 
 // The first screen record of each X screen: under Xinerama the heads share one root.
 bool first_of_its_root(int i) {
@@ -194,6 +189,16 @@ void publish_window_hints(managed_window& win, long desktop) {
     publish_net_wm_state(win);
 }
 
+// A window no longer managed: its desktop, actions and states go with its
+// management; the frame extents still hold should it be mapped again. The
+// client may state its wishes afresh before it maps the window again; only
+// what the manager wrote is taken away.
+void unpublish_window_hints(const managed_window& win) {
+    unpublish_property(win.xid, hint_atom(hint::net_wm_desktop));
+    unpublish_property(win.xid, hint_atom(hint::net_wm_allowed_actions));
+    unpublish_property(win.xid, hint_atom(hint::net_wm_state));
+}
+
 void publish_all_window_hints() {
     long index = 0;
     for (window_group& g : each<window_group>(wm.all_groups)) {
@@ -211,6 +216,8 @@ void publish_stale_window_hints() {
     for (auto [w, group] : wm.hint_stale_windows)
         if (w->state != WithdrawnState)
             publish_window_hints(*w, group ? group_index(group) : -1);
+        else
+            unpublish_window_hints(*w);
 }
 
 managed_window* managed_target(Window xid) {
@@ -241,7 +248,7 @@ void current_desktop_requested(const XClientMessageEvent& e) {
     if (!g || g == wm.active_group)
         return;
     switch_to_group(g);
-    redraw_window_list(current_screen());
+    mark_window_list(current_screen());
 }
 
 void window_desktop_requested(const XClientMessageEvent& e) {
@@ -250,12 +257,13 @@ void window_desktop_requested(const XClientMessageEvent& e) {
     if (!w || !g)
         return;
     move_window_to_group(*g, *w);
-    redraw_window_list(current_screen());
+    mark_window_list(current_screen());
 }
 
 void close_window_requested(const XClientMessageEvent& e) {
+    // As `delete` asks: whether or not the client lists WM_DELETE_WINDOW.
     if (managed_window* w = managed_target(e.window))
-        send_delete_request(*w);
+        send_protocol_message(w->xid, wm.wm_delete_window, CurrentTime);
 }
 
 void frame_extents_requested(const XClientMessageEvent& e) {
@@ -345,61 +353,6 @@ void withdraw_desktop_hints() {
 void desktop_hints_screens_changed() {
     wm.hints_published = false;
     wm.hint_changes = ~0u;
-}
-
-void window_hints_mapped(managed_window& win) {
-    const client_entry entry{win.screen->root_window, win.xid};
-    erase_client(wm.client_order, win.xid);
-    erase_client(wm.stacking_order, win.xid);
-    wm.client_order.push_back(entry);
-    wm.stacking_order.push_back(entry);
-    note_hint_change(hint_client_list | hint_stacking);
-}
-
-void window_hints_raised(managed_window& win) {
-    std::vector<client_entry>& order = wm.stacking_order;
-    if (order.empty() || order.back().xid == win.xid)
-        return;
-    // From the top down: the window raised is mostly one raised lately.
-    auto it = std::find_if(order.rbegin(), order.rend(),
-                           [&](const client_entry& e) { return e.xid == win.xid; });
-    if (it == order.rend())
-        return; // not mapped
-    const client_entry entry = *it;
-    order.erase(std::next(it).base());
-    order.push_back(entry);
-    note_hint_change(hint_stacking);
-}
-
-void window_hints_withdrawn(managed_window& win) {
-    erase_client(wm.client_order, win.xid);
-    erase_client(wm.stacking_order, win.xid);
-    drop_urgency(win);
-    win.demands_attention = false;
-    win.urgency_hint = false;
-    // Its desktop and actions go with its management; the frame extents
-    // still hold should it be mapped again.
-    unpublish_property(win.xid, hint_atom(hint::net_wm_desktop));
-    unpublish_property(win.xid, hint_atom(hint::net_wm_allowed_actions));
-    note_hint_change(hint_client_list | hint_stacking);
-}
-
-void window_hints_forgotten(managed_window& win) {
-    std::erase_if(wm.hint_stale_windows, [&](const auto& e) { return e.first == &win; });
-    erase_client(wm.client_order, win.xid);
-    erase_client(wm.stacking_order, win.xid);
-    drop_urgency(win);
-    forget_published(win.xid);
-    note_hint_change(hint_client_list | hint_stacking);
-}
-
-void activate_on_request(managed_window& win) {
-    window_group* group = nullptr;
-    if (find_numbered_member(win, &group) && group != wm.active_group) {
-        switch_to_group(group);
-        redraw_window_list(current_screen());
-    }
-    bring_window_forward(win);
 }
 
 property_request initial_state_request() {

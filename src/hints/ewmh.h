@@ -136,19 +136,8 @@ void withdraw_desktop_hints();
 // next refresh.
 void desktop_hints_screens_changed();
 
-// A mapped window enters the client list (on top of the stacking order);
-// a managed window is raised.
-void window_hints_mapped(managed_window& win);
-void window_hints_raised(managed_window& win);
-// A window stops being managed (withdrawn) or is gone (destroyed).
-void window_hints_withdrawn(managed_window& win);
-void window_hints_forgotten(managed_window& win);
-
 // A ClientMessage of the desktop hints; false when it is none of theirs.
 bool desktop_hint_message(const XClientMessageEvent& e);
-
-// Shows the window as `select` does, in its own group, which becomes current.
-void activate_on_request(managed_window& win);
 
 // DEMANDS_ATTENTION in the _NET_WM_STATE a window is mapped with (read in
 // refresh_client_info's batch).

@@ -13,9 +13,8 @@
 #include "core/xhelpers.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
-#include "hints/urgency.h"
-#include "screens/screen.h"
-#include "windows/window.h"
+#include "model/urgency.h"
+#include "model/window.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "core/xprop.h"
-#include "windows/window.h"
+#include "model/window.h"
 
 // The kind named by the first type atom the manager knows; normal when none is known.
 window_kind kind_of_types(std::span<const Atom> types);

@@ -9,7 +9,7 @@
 #include "core/publish.h"
 #include "core/state.h"
 #include "hints/ewmh.h"
-#include "windows/window.h"
+#include "model/window.h"
 
 std::vector<Atom> net_states_of(const managed_window& win) {
     std::vector<Atom> atoms;
@@ -20,21 +20,6 @@ std::vector<Atom> net_states_of(const managed_window& win) {
     if (win.urgent)
         atoms.push_back(hint_atom(hint::net_wm_state_demands_attention));
     return atoms;
-}
-
-void write_net_wm_state(managed_window& win) {
-    const Atom property = hint_atom(hint::net_wm_state);
-    if (!wm.display || property == None)
-        return;
-    if (win.state == WithdrawnState) {
-        // The client may state its wishes afresh before it maps the window
-        // again; only what the manager wrote is taken away.
-        unpublish_property(win.xid, property);
-        return;
-    }
-    // Written with the window's other hints once the event is handled: a
-    // window mapped and shown at once is never written HIDDEN first.
-    note_window_hint_change(win);
 }
 
 void publish_net_wm_state(managed_window& win) {

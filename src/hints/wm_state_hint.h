@@ -13,11 +13,8 @@ struct managed_window;
 // The state atoms that apply to the window: FULLSCREEN, HIDDEN when iconic,
 // DEMANDS_ATTENTION when urgent.
 std::vector<Atom> net_states_of(const managed_window& win);
-// The window's states changed: _NET_WM_STATE is written with its other hints
-// at the next refresh, when it differs from what was written last; a
-// withdrawn window loses the property at once.
-void write_net_wm_state(managed_window& win);
-// Writes it now, if it changed (the refresh of the desktop hints).
+// Writes _NET_WM_STATE if it changed (the refresh of the desktop hints,
+// for the windows the model marked).
 void publish_net_wm_state(managed_window& win);
 // Whether a _NET_WM_STATE the client wrote lists `state` (checked like every property).
 bool lists_state(const std::optional<property_data>& p, Atom state);

@@ -10,10 +10,10 @@
 #include "core/globals.h"
 #include "core/run.h"
 #include "core/state.h"
-#include "frames/focus.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
-#include "windows/window.h"
+#include "model/focus.h"
+#include "model/window.h"
 
 namespace {
 

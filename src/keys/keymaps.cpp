@@ -17,10 +17,10 @@
 #include "core/globals.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
-#include "frames/layout.h"
 #include "keys/keyboard.h"
+#include "model/layout.h"
+#include "model/window.h"
 #include "text/text.h"
-#include "windows/window.h"
 
 // ---------------------------------------------------------------------------
 // Keymaps and bindings

@@ -4,16 +4,17 @@
 #include <iterator>
 
 #include "core/state.h"
-#include "frames/focus.h"
-#include "groups/group.h"
+#include "frames/select.h"
 #include "keys/keymaps.h"
 #include "language/hooks.h"
 #include "language/interpreter.h"
+#include "model/focus.h"
+#include "model/group.h"
+#include "model/window.h"
 #include "programs/programs.h"
 #include "prompt/input.h"
 #include "prompt/shell_completion.h"
 #include "settings/settings.h"
-#include "windows/window.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/state.h"
-#include "frames/layout.h"
 #include "language/interpreter.h"
+#include "model/layout.h"
+#include "model/manage.h"
 #include "prompt/input.h"
-#include "windows/manage.h"
 
 // "paneward <version> (built <date> <time>)"
 static std::string version_line() {

@@ -1,6 +1,7 @@
 // The interpreter: command lines to handler calls, argument splitting and aliases.
 #include "language/interpreter.h"
 
+#include "push/push.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -154,6 +155,10 @@ std::optional<cmd_result> read_words_as_arguments(const std::string& text, const
 // Runs the command `entry` on the argument text (none when absent).
 static cmd_result run_command(const command_entry& entry, bool interactive,
                               const std::optional<std::string>& argument_text) {
+    // Every command starts from what the commands before it did, on the
+    // screen as well: one that prompts, reads keys or shows a window of its
+    // own puts it over the windows as they are to be.
+    push_changes();
     std::vector<std::string> words;
     command_args args;
     if (auto early = read_words_as_arguments(argument_text.value_or(""), entry.specs,

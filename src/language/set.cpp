@@ -45,24 +45,3 @@ cmd_result cmd_set(bool, const command_args& args) {
     const std::string value = args.size() > 1 && args[1].text ? *args[1].text : std::string();
     return set_from_text(*s, value);
 }
-
-wide_box repadded_frame(const area& box, int screen_width, int screen_height,
-                        const paddings& old_pad, const paddings& new_pad) {
-    wide_box b{box.x, box.y, box.width, box.height};
-    // One axis at a time: the near edge first, then the far edge against the
-    // near edge's new place.
-    auto axis = [](long long& pos, long long& size, long long extent, int old_near, int old_far,
-                   int new_near, int new_far) {
-        const long long old_pos = pos;
-        const long long old_end = pos + size;
-        if (pos == old_near) {
-            pos = new_near;
-            size += old_pos - new_near;
-        }
-        if (old_end == extent - old_far)
-            size = extent - new_far - pos;
-    };
-    axis(b.x, b.width, screen_width, old_pad.left, old_pad.right, new_pad.left, new_pad.right);
-    axis(b.y, b.height, screen_height, old_pad.top, old_pad.bottom, new_pad.top, new_pad.bottom);
-    return b;
-}

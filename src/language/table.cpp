@@ -8,14 +8,15 @@
 #include "bar/license.h"
 #include "frames/commands.h"
 #include "groups/commands.h"
-#include "groups/group.h"
-#include "hints/fullscreen.h"
-#include "hints/urgency.h"
 #include "keys/keymaps.h"
 #include "language/general.h"
 #include "language/hooks.h"
 #include "language/interpreter.h"
 #include "language/set.h"
+#include "model/fullscreen.h"
+#include "model/group.h"
+#include "model/urgency.h"
+#include "model/winlist.h"
 #include "pointer/pointer.h"
 #include "programs/environment.h"
 #include "programs/programs.h"
@@ -24,7 +25,6 @@
 #include "selection/selection.h"
 #include "settings/settings.h"
 #include "windows/commands.h"
-#include "windows/winlist.h"
 
 namespace {
 

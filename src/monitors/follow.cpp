@@ -11,19 +11,19 @@
 #include "core/number.h"
 #include "core/run.h"
 #include "core/state.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "frames/scale.h"
-#include "frames/undo.h"
 #include "hints/ewmh.h"
-#include "hints/struts.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/marks.h"
+#include "model/news.h"
+#include "model/reserved.h"
+#include "model/scale.h"
+#include "model/undo.h"
+#include "model/window.h"
 #include "monitors/match.h"
 #include "screens/screen.h"
-#include "stream/stream.h"
-#include "windows/manage.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
 
 namespace {
 
@@ -270,8 +270,8 @@ void follow_screen_changes() {
     for (screen_info& s : wm.screens)
         if (&s != &current_screen())
             close_bar(s);
-    refresh_bar(current_screen());
+    mark_bar(current_screen());
     desktop_hints_screens_changed();
-    stream_heads_changed();
+    note_heads_changed();
     run_hook(hook::screenchange);
 }

@@ -20,16 +20,18 @@
 #include "core/globals.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "frames/undo.h"
 #include "hints/ewmh.h"
 #include "keys/keymaps.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/marks.h"
+#include "model/undo.h"
+#include "model/window.h"
+#include "push/push.h"
 #include "stream/stream.h"
-#include "windows/manage.h"
 #include "windows/reconcile.h"
-#include "windows/window.h"
 
 namespace {
 
@@ -139,7 +141,10 @@ pid_t spawn_command(const std::string& command, bool runs_a_manager) {
     child->command = command;
 
     // A program started from a hook or key may look at the screen at once:
-    // let the server see the focus and geometry changes made so far first.
+    // let the server see the focus and geometry changes made so far first
+    // (another manager comes after the display has been given up).
+    if (!runs_a_manager)
+        push_changes();
     sync_with_server();
 
     // SIGCHLD stays blocked until the record is in the list: a child that
@@ -278,17 +283,20 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     // Give the display up: the other manager must get the substructure
     // redirect, the keys and the windows' events.
     push_undo(current_screen());
+    // Every window shown and fitted, while the manager still follows them.
+    for (managed_window& w : each<managed_window>(wm.mapped_windows)) {
+        reveal_window(w);
+        fit_window_to_frame(&w);
+    }
+    push_changes();
     withdraw_desktop_hints();
     for (int i = 0; i < wm.screens.size(); ++i) {
         XSelectInput(d, wm.screens[i].root_window, NoEventMask);
         XUnmapWindow(d, wm.screens[i].key_win);
     }
     release_top_keymap_keys_everywhere();
-    for (managed_window& w : each<managed_window>(wm.mapped_windows)) {
-        reveal_window(w);
-        fit_window_to_frame(&w);
+    for (managed_window& w : each<managed_window>(wm.mapped_windows))
         XSelectInput(d, w.xid, NoEventMask);
-    }
     for (managed_window& w : each<managed_window>(wm.unmapped_windows))
         XSelectInput(d, w.xid, NoEventMask);
     XSync(d, False);
@@ -353,8 +361,8 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
     if (managed_window* w = focused_window())
         activate_window_forced(w);
     else
-        set_window_focus(current_screen().key_win);
-    refresh_desktop_hints();
+        want_focus(current_screen().key_win);
+    push_changes(true);
     XSync(d, False);
     return make_result(true);
 }

@@ -9,7 +9,7 @@
 
 #include "core/state.h"
 #include "core/xprop.h"
-#include "hints/ewmh.h"
+#include "push/push.h"
 
 // The property's length delimits the command; a terminating zero (which our
 // own client sends) may end it earlier, and scripts that write the property
@@ -84,7 +84,7 @@ static bool serve_request(Window request) {
     }
     auto result = run_command_line(decoded->interactive, decoded->command.c_str());
     // The caller may look at the desktop hints as soon as it has the answer.
-    refresh_desktop_hints();
+    push_changes(true);
     send_reply(request, result);
     return true;
 }

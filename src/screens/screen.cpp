@@ -14,8 +14,8 @@
 #include "core/command.h"
 #include "core/number.h"
 #include "core/state.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
+#include "model/focus.h"
+#include "model/frame.h"
 #include "text/text.h"
 
 void remake_text_gc(screen_info& s) {

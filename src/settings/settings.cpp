@@ -10,14 +10,13 @@
 
 #include "bar/bar.h"
 #include "core/state.h"
-#include "frames/frame.h"
-#include "frames/undo.h"
-#include "hints/focus_border.h"
-#include "hints/struts.h"
+#include "model/frame.h"
+#include "model/manage.h"
+#include "model/marks.h"
+#include "model/reserved.h"
+#include "model/undo.h"
+#include "model/window.h"
 #include "text/text.h"
-#include "windows/manage.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
 
 namespace {
 
@@ -47,14 +46,14 @@ cmd_result show_text(const std::string& text) {
 // settings, so that it never shows a mix of old and new looks.
 void refresh_current_bar() {
     if (on_screen())
-        refresh_bar(current_screen());
+        mark_bar(current_screen());
 }
 
 // The window list, if the bar of the current screen shows it, follows a
 // change of its format, names or style at once.
 void refresh_window_list() {
     if (on_screen())
-        redraw_window_list(current_screen());
+        mark_window_list(current_screen());
 }
 
 // Every managed window shown in a frame (of one screen, or of all) is fitted
@@ -286,7 +285,7 @@ cmd_result set_border_color(const command_args& args, std::string& stored, const
         by_x_screen[x] = (*pixels)[static_cast<std::size_t>(i)];
     }
     stored = name;
-    paint_every_border();
+    wm.borders_stale = true;
     return make_result(true);
 }
 

@@ -51,24 +51,3 @@ std::vector<std::string> setting_candidates(const std::string& prefix);
 
 // "nw", "n", ... "se" for gravities 1..9, "Unknown" for anything else.
 const char* setting_gravity_name(int gravity);
-
-// ---------------------------------------------------------------------------
-// Re-laying frames for new paddings, without a server.
-
-struct paddings {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
-// Where a frame (screen-relative `box`) goes when the paddings of a screen of
-// this size change from `old_pad` to `new_pad`: an edge that lay on the old
-// padding edge moves to the new one, every other edge stays. Computed wide so
-// that no sum of outside numbers can overflow.
-struct wide_box {
-    long long x, y, width, height;
-    friend bool operator==(const wide_box&, const wide_box&) = default;
-};
-wide_box repadded_frame(const area& box, int screen_width, int screen_height,
-                        const paddings& old_pad, const paddings& new_pad);

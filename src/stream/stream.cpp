@@ -12,12 +12,11 @@
 
 #include "core/state.h"
 #include "core/xprop.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "groups/group.h"
-#include "screens/screen.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/window.h"
 #include "stream/format.h"
-#include "windows/window.h"
 
 namespace {
 
@@ -196,6 +195,8 @@ std::string stream_snapshot() {
 // The queue is taken whole and deleted in the same read (a client appending
 // meanwhile starts a new one and notifies us again).
 void stream_read_requests(Window root) {
+    // What happened before a subscriber came is news to the others only.
+    stream_write_news();
     auto queue = read_property(root, wm.stream.request, 0, 1024, true, XA_WINDOW);
     if (!queue || queue->type == None)
         return;
@@ -219,6 +220,7 @@ void stream_read_requests(Window root) {
 }
 
 void stream_adopt_subscribers() {
+    stream_write_news();
     std::string snapshot;
     for (int i = 0; i < wm.screens.size(); ++i) {
         Window root = wm.screens[i].root_window;
@@ -250,131 +252,119 @@ void stream_adopt_subscribers() {
     stream_flush();
 }
 
-namespace stream_detail {
+namespace {
 
-void window_managed(const managed_window& win) {
-    queue_line(event_line("window_managed")
-                   .number(static_cast<long long>(win.xid))
-                   .number(win.number)
-                   .number(group_number_of(win))
-                   .text(title_of(win))
-                   .take());
-}
-
-void window_withdrawn(const managed_window& win) {
-    if (wm.stream.reported_focus == win.xid)
-        wm.stream.reported_focus = None;
-    queue_line(event_line("window_withdrawn").number(static_cast<long long>(win.xid)).take());
-}
-
-void window_destroyed(Window xid) {
-    if (wm.stream.reported_focus == xid)
-        wm.stream.reported_focus = None;
-    queue_line(event_line("window_destroyed").number(static_cast<long long>(xid)).take());
-}
-
-void window_focused(const managed_window& win) {
-    if (wm.stream.reported_focus == win.xid)
+// One happening as its line, with repeats of the focus, the screen and the
+// frame dropped against what subscribers were last told.
+void screen_current(int head) {
+    if (wm.stream.reported_screen == head)
         return;
-    wm.stream.reported_focus = win.xid;
-    queue_line(event_line("window_focused").number(static_cast<long long>(win.xid)).take());
-}
-
-void window_retitled(const managed_window& win) {
-    queue_line(event_line("window_title")
-                   .number(static_cast<long long>(win.xid))
-                   .text(title_of(win))
-                   .take());
-}
-
-void window_group_changed(const managed_window& win) {
-    queue_line(event_line("window_group")
-                   .number(static_cast<long long>(win.xid))
-                   .number(group_number_of(win))
-                   .take());
-}
-
-void window_urgent(const managed_window& win, bool urgent) {
-    queue_line(event_line("window_urgent")
-                   .number(static_cast<long long>(win.xid))
-                   .number(urgent ? 1 : 0)
-                   .take());
-}
-
-void window_fullscreen(const managed_window& win, bool fullscreen) {
-    queue_line(event_line("window_fullscreen")
-                   .number(static_cast<long long>(win.xid))
-                   .number(fullscreen ? 1 : 0)
-                   .take());
-}
-
-void frame_current(const screen_info& screen) {
-    screen_current(screen);
-    if (wm.stream.reported_frame == screen.current_frame_number)
-        return;
-    wm.stream.reported_frame = screen.current_frame_number;
-    frame* f =
-        screen_frame_by_number(const_cast<screen_info&>(screen), screen.current_frame_number);
-    const Window shown = f ? window_in_frame(*f) : None;
-    // An empty frame takes the focus from every window: the next window
-    // focused is news again, even the one focused before.
-    if (shown == None)
-        wm.stream.reported_focus = None;
-    queue_line(event_line("frame_current")
-                   .number(screen.head_number)
-                   .number(screen.current_frame_number)
-                   .number(static_cast<long long>(shown))
-                   .take());
-}
-
-void layout_changed(const screen_info& screen) {
-    queue_line(event_line("layout").number(screen.head_number).text(screens_layout_text()).take());
-}
-
-void group_created(const window_group& group) {
-    queue_line(event_line("group_created")
-                   .number(group.number)
-                   .text(group.name ? *group.name : std::string())
-                   .take());
-}
-
-void group_deleted(int number) {
-    queue_line(event_line("group_deleted").number(number).take());
-}
-
-void group_merged(int from, int into) {
-    queue_line(event_line("group_merged").number(from).number(into).take());
-}
-
-void group_selected(const window_group& group) {
-    queue_line(event_line("group_selected")
-                   .number(group.number)
-                   .text(group.name ? *group.name : std::string())
-                   .take());
-}
-
-void screen_current(const screen_info& screen) {
-    if (wm.stream.reported_screen == screen.head_number)
-        return;
-    wm.stream.reported_screen = screen.head_number;
+    wm.stream.reported_screen = head;
     // A frame number names a frame of one screen only.
     wm.stream.reported_frame = -1;
-    queue_line(event_line("screen_current").number(screen.head_number).take());
+    queue_line(event_line("screen_current").number(head).take());
 }
 
-void heads_changed() {
-    std::string lines = event_line("heads").number(wm.screens.size()).take();
-    for (int i = 0; i < wm.screens.size(); ++i)
-        lines += screen_line(wm.screens[i]);
-    queue_line(lines);
+void write_news_item(const news_item& n) {
+    const long long xid = static_cast<long long>(n.xid);
+    switch (n.what) {
+    case happening::window_managed:
+        queue_line(event_line("window_managed")
+                       .number(xid)
+                       .number(n.number)
+                       .number(n.group)
+                       .text(n.text)
+                       .take());
+        break;
+    case happening::window_withdrawn:
+        if (wm.stream.reported_focus == n.xid)
+            wm.stream.reported_focus = None;
+        queue_line(event_line("window_withdrawn").number(xid).take());
+        break;
+    case happening::window_destroyed:
+        if (wm.stream.reported_focus == n.xid)
+            wm.stream.reported_focus = None;
+        queue_line(event_line("window_destroyed").number(xid).take());
+        break;
+    case happening::window_focused:
+        if (wm.stream.reported_focus == n.xid)
+            break;
+        wm.stream.reported_focus = n.xid;
+        queue_line(event_line("window_focused").number(xid).take());
+        break;
+    case happening::window_title:
+        queue_line(event_line("window_title").number(xid).text(n.text).take());
+        break;
+    case happening::window_group:
+        queue_line(event_line("window_group").number(xid).number(n.number).take());
+        break;
+    case happening::window_urgent:
+        queue_line(event_line("window_urgent").number(xid).number(n.number).take());
+        break;
+    case happening::window_fullscreen:
+        queue_line(event_line("window_fullscreen").number(xid).number(n.number).take());
+        break;
+    case happening::frame_current:
+        screen_current(n.number);
+        if (wm.stream.reported_frame == n.group)
+            break;
+        wm.stream.reported_frame = n.group;
+        // An empty frame takes the focus from every window: the next window
+        // focused is news again, even the one focused before.
+        if (n.xid == None)
+            wm.stream.reported_focus = None;
+        queue_line(event_line("frame_current").number(n.number).number(n.group).number(xid).take());
+        break;
+    case happening::screen_current:
+        screen_current(n.number);
+        break;
+    case happening::layout:
+        // The layout as it is once the command is done, as sfdump tells it.
+        queue_line(event_line("layout").number(n.number).text(screens_layout_text()).take());
+        break;
+    case happening::group_created:
+        queue_line(event_line("group_created").number(n.number).text(n.text).take());
+        break;
+    case happening::group_deleted:
+        queue_line(event_line("group_deleted").number(n.number).take());
+        break;
+    case happening::group_merged:
+        queue_line(event_line("group_merged").number(n.number).number(n.group).take());
+        break;
+    case happening::group_selected:
+        queue_line(event_line("group_selected").number(n.number).text(n.text).take());
+        break;
+    case happening::heads: {
+        std::string lines = event_line("heads").number(wm.screens.size()).take();
+        for (int i = 0; i < wm.screens.size(); ++i)
+            lines += screen_line(wm.screens[i]);
+        queue_line(lines);
+        break;
+    }
+    case happening::message:
+        queue_line(event_line("message").text(n.text).take());
+        break;
+    }
 }
 
-void message_shown(const char* text) {
-    queue_line(event_line("message").text(text ? text : "").take());
+} // namespace
+
+void stream_write_news() {
+    if (wm.stream.news.empty())
+        return;
+    std::vector<news_item> news;
+    news.swap(wm.stream.news);
+    if (wm.stream.subscribers.empty())
+        return;
+    for (const news_item& n : news)
+        write_news_item(n);
 }
+
+namespace stream_detail {
 
 // The last lines go out at once: the process ends right after.
 void quit() {
+    stream_write_news();
     queue_line(event_line("quit").take());
     flush();
     wm.stream.subscribers.clear();
@@ -382,6 +372,7 @@ void quit() {
 }
 
 void restart() {
+    stream_write_news();
     queue_line(event_line("restart").take());
     flush();
 }

@@ -1,10 +1,7 @@
 // The event stream, manager side: subscribers, their snapshot, and the
-// functions every subsystem calls when something a bar or script follows
-// happens.
-//
-// Each emit function is inline and costs one check when nobody subscribes;
-// the lines are queued and written to every subscriber when the event that
-// caused them has been handled (stream_flush), in the order they happened.
+// lines of what happened. The model records the happenings (model/news.h)
+// while anyone subscribes; the push step writes them as lines, in the order
+// they happened, once the event or the command that caused them is handled.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -17,23 +14,6 @@ struct frame;
 
 // The manager's side of the transport.
 namespace stream_detail {
-void window_managed(const managed_window& win);
-void window_withdrawn(const managed_window& win);
-void window_destroyed(Window xid);
-void window_focused(const managed_window& win);
-void window_retitled(const managed_window& win);
-void window_group_changed(const managed_window& win);
-void window_urgent(const managed_window& win, bool urgent);
-void window_fullscreen(const managed_window& win, bool fullscreen);
-void frame_current(const screen_info& screen);
-void layout_changed(const screen_info& screen);
-void group_created(const window_group& group);
-void group_deleted(int number);
-void group_merged(int from, int into);
-void group_selected(const window_group& group);
-void screen_current(const screen_info& screen);
-void heads_changed();
-void message_shown(const char* text);
 void quit();
 void restart();
 void flush();
@@ -45,89 +25,9 @@ inline bool stream_has_subscribers() {
     return !wm.stream.subscribers.empty();
 }
 
-// A window became managed (mapped and numbered).
-inline void stream_window_managed(const managed_window& win) {
-    if (stream_has_subscribers())
-        stream_detail::window_managed(win);
-}
-// A managed window went back to the withdrawn state.
-inline void stream_window_withdrawn(const managed_window& win) {
-    if (stream_has_subscribers())
-        stream_detail::window_withdrawn(win);
-}
-// A known client window was destroyed.
-inline void stream_window_destroyed(Window xid) {
-    if (stream_has_subscribers())
-        stream_detail::window_destroyed(xid);
-}
-// A window received the input focus (repeats for the same window are dropped).
-inline void stream_window_focused(const managed_window& win) {
-    if (stream_has_subscribers())
-        stream_detail::window_focused(win);
-}
-// The name the window is shown by may have changed (repeats are dropped).
-inline void stream_window_retitled(const managed_window& win) {
-    if (stream_has_subscribers())
-        stream_detail::window_retitled(win);
-}
-// The window is numbered in another group now.
-inline void stream_window_group_changed(const managed_window& win) {
-    if (stream_has_subscribers())
-        stream_detail::window_group_changed(win);
-}
-// The window's urgency changed (hints/urgency).
-inline void stream_window_urgent(const managed_window& win, bool urgent) {
-    if (stream_has_subscribers())
-        stream_detail::window_urgent(win, urgent);
-}
-// The window went fullscreen or came back (hints/fullscreen).
-inline void stream_window_fullscreen(const managed_window& win, bool fullscreen) {
-    if (stream_has_subscribers())
-        stream_detail::window_fullscreen(win, fullscreen);
-}
-// The screen's current frame may have changed (repeats are dropped).
-inline void stream_frame_current(const screen_info& screen) {
-    if (stream_has_subscribers())
-        stream_detail::frame_current(screen);
-}
-// A layout command (split, remove, resize, restore, undo) changed the frames of `screen`.
-inline void stream_layout_changed(const screen_info& screen) {
-    if (stream_has_subscribers())
-        stream_detail::layout_changed(screen);
-}
-inline void stream_group_created(const window_group& group) {
-    if (stream_has_subscribers())
-        stream_detail::group_created(group);
-}
-inline void stream_group_deleted(int number) {
-    if (stream_has_subscribers())
-        stream_detail::group_deleted(number);
-}
-// The members of group `from` joined group `into`.
-inline void stream_group_merged(int from, int into) {
-    if (stream_has_subscribers())
-        stream_detail::group_merged(from, into);
-}
-inline void stream_group_selected(const window_group& group) {
-    if (stream_has_subscribers())
-        stream_detail::group_selected(group);
-}
-// The current screen may have changed (repeats are dropped).
-inline void stream_screen_current(const screen_info& screen) {
-    if (stream_has_subscribers())
-        stream_detail::screen_current(screen);
-}
-// The heads or their sizes changed (monitors/): a `heads` line and one
-// `screen` line for each.
-inline void stream_heads_changed() {
-    if (stream_has_subscribers())
-        stream_detail::heads_changed();
-}
-// A message was shown in the bar.
-inline void stream_message_shown(const char* text) {
-    if (stream_has_subscribers())
-        stream_detail::message_shown(text);
-}
+// The happenings the model recorded (core/state.h's news), as lines queued
+// for every subscriber, in the order they happened (the push step).
+void stream_write_news();
 // The manager is about to exit: subscribers get `quit`, written at once.
 inline void stream_quit() {
     if (stream_has_subscribers())
@@ -139,7 +39,7 @@ inline void stream_restart() {
     if (stream_has_subscribers())
         stream_detail::restart();
 }
-// Writes the queued lines to every subscriber; the main loop calls it after each event.
+// Writes the queued lines to every subscriber (the push step).
 inline void stream_flush() {
     if (stream_has_subscribers())
         stream_detail::flush();

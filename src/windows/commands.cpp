@@ -12,16 +12,19 @@
 #include "core/number.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "groups/group.h"
+#include "model/frame.h"
+#include "model/fullscreen.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/marks.h"
+#include "model/news.h"
+#include "model/urgency.h"
+#include "model/window.h"
+#include "model/winlist.h"
 #include "prompt/input.h"
-#include "screens/screen.h"
-#include "stream/stream.h"
-#include "windows/manage.h"
+#include "push/views.h"
 #include "windows/title.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
 
 namespace {
 
@@ -285,16 +288,12 @@ cmd_result cmd_iother(bool, const command_args&) {
     return class_other(class_match::same_class);
 }
 
-void send_delete_request(const managed_window& win) {
-    // Sent whether or not the client lists WM_DELETE_WINDOW among its protocols.
-    send_protocol_message(win.xid, wm.wm_delete_window, CurrentTime);
-}
-
 cmd_result cmd_delete(bool, const command_args&) {
     managed_window* win = focused_window();
     if (!win)
         return make_result(false);
-    send_delete_request(*win);
+    // Sent whether or not the client lists WM_DELETE_WINDOW among its protocols.
+    send_protocol_message(win->xid, wm.wm_delete_window, CurrentTime);
     return make_result(true);
 }
 
@@ -312,8 +311,8 @@ cmd_result cmd_title(bool, const command_args& args) {
     if (!win || !text)
         return make_result(false);
     set_user_title(*win, *text);
-    stream_window_retitled(*win);
-    redraw_window_list(current_screen());
+    note_window_retitled(*win);
+    mark_window_list(current_screen());
     return make_result(true);
 }
 
@@ -334,7 +333,7 @@ cmd_result cmd_number(bool, const command_args& args) {
         return make_result(true);
     renumber_member(*wm.active_group, *member, n);
     if (member->window->screen)
-        redraw_window_list(*member->window->screen);
+        mark_window_list(*member->window->screen);
     return make_result(true);
 }
 
@@ -376,4 +375,42 @@ cmd_result cmd_gravity(bool, const command_args& args) {
     win->gravity = args[0].gravity;
     fit_window_to_frame(win);
     return make_result(true);
+}
+
+cmd_result cmd_fullscreen(bool, const command_args&) {
+    managed_window* w = focused_window();
+    if (!w)
+        return make_result(false);
+    if (w->fullscreen)
+        leave_fullscreen(*w);
+    else
+        enter_fullscreen(*w);
+    return make_result(true);
+}
+
+cmd_result cmd_urgent(bool, const command_args&) {
+    managed_window* win = latest_urgent_window();
+    if (!win)
+        return make_result(false, "No urgent window");
+    activate_on_request(*win);
+    return make_result(true);
+}
+
+cmd_result cmd_windows(bool interactive, const command_args& args) {
+    if (interactive) {
+        screen_info& s = current_screen();
+        // With msgwait 0 the list stays until dismissed, so the command toggles it.
+        if (close_bar(s) && wm.set.msgwait <= 0)
+            return make_result(true);
+        show_list_bar(s);
+        return make_result(true);
+    }
+    const char* format = wm.set.winfmt.c_str();
+    if (!args.empty() && args[0].text)
+        format = args[0].text->c_str();
+    std::string list;
+    int mark_start = 0;
+    int mark_end = 0;
+    build_window_list(format, "\n", list, mark_start, mark_end);
+    return make_result(true, "%s", list.c_str());
 }

@@ -31,7 +31,6 @@ managed_window* class_recent_window(window_group& group, screen_info& screen,
                                     const managed_window& current, class_match match);
 
 // WM_DELETE_WINDOW to the client, as `delete` sends it.
-void send_delete_request(const managed_window& win);
 
 // Gives `member` of `group` the number n (n >= 0). A member that holds n
 // already takes the old number over; otherwise the old number goes back to
@@ -67,3 +66,6 @@ cmd_result cmd_cprev(bool interactive, const command_args& args);
 cmd_result cmd_inext(bool interactive, const command_args& args);
 cmd_result cmd_iother(bool interactive, const command_args& args);
 cmd_result cmd_iprev(bool interactive, const command_args& args);
+cmd_result cmd_fullscreen(bool interactive, const command_args& args);
+cmd_result cmd_urgent(bool interactive, const command_args& args);
+cmd_result cmd_windows(bool interactive, const command_args& args);

@@ -1,29 +1,18 @@
 // Window bookkeeping after another manager had the display: the records against what it left.
 #include "windows/reconcile.h"
 
-#include "bar/bar.h"
-#include "core/command.h"
-#include "core/globals.h"
-#include "core/state.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "frames/undo.h"
-#include "keys/keymaps.h"
-#include "stream/stream.h"
-#include "windows/manage.h"
-#include "windows/window.h"
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
 #include <unordered_set>
+
+#include "core/state.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/news.h"
+#include "model/window.h"
+#include "windows/manage.h"
 
 namespace {
 
@@ -56,7 +45,7 @@ void reconcile_screen(screen_info& s) {
         drop_from_frame(w);
         return_to_withdrawn(w);
         if (w.ever_managed)
-            stream_window_destroyed(w.xid);
+            note_window_destroyed(w.xid);
         forget_window(w);
     }
     for (managed_window& w : each<managed_window>(wm.unmapped_windows))
@@ -73,8 +62,10 @@ void reconcile_screen(screen_info& s) {
         if (managed_window* w = lookup_window_in_list(child, wm.mapped_windows)) {
             if (w->screen != &s)
                 continue;
-            // The other manager may have written WM_STATE meanwhile.
+            // The other manager may have written WM_STATE, and mapped or
+            // unmapped the window, meanwhile.
             w->written_wm_state = -1;
+            w->x_mapped = viewable;
             // Its events were off meanwhile: a new title or new hints went
             // unseen (and a window that went away may have left its id to a
             // new one).
@@ -104,10 +95,11 @@ void reconcile_screen(screen_info& s) {
             if (u->screen != &s)
                 continue;
             u->written_wm_state = -1;
+            u->x_mapped = viewable;
             if (viewable) {
-                map_managed_window(*u);
+                manage_window(*u);
             } else if (read_wm_state(*u) == IconicState) {
-                if (map_managed_window(*u))
+                if (manage_window(*u))
                     conceal_window(*u);
             }
         } else {
@@ -116,10 +108,11 @@ void reconcile_screen(screen_info& s) {
             if (wm.xinerama_active &&
                 (attr.x < s.x || attr.x > s.x + s.width || attr.y < s.y || attr.y > s.y + s.height))
                 continue;
-            managed_window* w = create_window_record(s, child);
+            managed_window* w = take_window(s, child);
             refresh_client_info(*w);
+            w->x_mapped = viewable;
             if (viewable || (attr.map_state == IsUnmapped && read_wm_state(*w) == IconicState))
-                map_managed_window(*w);
+                manage_window(*w);
         }
     }
 }

@@ -11,7 +11,7 @@
 #include "core/utf8.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
-#include "windows/window.h"
+#include "model/window.h"
 
 namespace {
 

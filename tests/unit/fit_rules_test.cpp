@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "windows/manage.h"
+#include "model/manage.h"
 
 namespace {
 

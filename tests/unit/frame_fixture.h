@@ -9,9 +9,9 @@
 
 #include "core/number.h"
 #include "core/state.h"
-#include "frames/frame.h"
-#include "frames/undo.h"
-#include "windows/window.h"
+#include "model/frame.h"
+#include "model/undo.h"
+#include "model/window.h"
 
 class frame_fixture : public ::testing::Test {
   protected:

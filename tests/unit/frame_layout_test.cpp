@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frames/focus.h"
-#include "frames/layout.h"
-#include "frames/split.h"
+#include "model/focus.h"
+#include "model/layout.h"
+#include "model/split.h"
 
 namespace {
 

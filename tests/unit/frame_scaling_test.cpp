@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frames/scale.h"
+#include "model/scale.h"
 
 namespace {
 

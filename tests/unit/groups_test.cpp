@@ -7,8 +7,8 @@
 
 #include "core/number.h"
 #include "core/state.h"
-#include "groups/group.h"
-#include "windows/window.h"
+#include "model/group.h"
+#include "model/window.h"
 
 namespace {
 

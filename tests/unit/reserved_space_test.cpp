@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hints/struts.h"
+#include "model/reserved.h"
 
 // Found by GoogleTest for the messages of failed comparisons.
 void PrintTo(const edge_sizes& e, std::ostream* os) {

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "frame_fixture.h"
 #include "language/interpreter.h"
+#include "model/reserved.h"
 #include "settings/settings.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "model/news.h"
 #include "stream/format.h"
 #include "stream/stream.h"
 #include "window_fixture.h"
@@ -95,6 +96,7 @@ class stream_lines : public window_fixture {
         window_fixture::TearDown();
     }
     std::string take_queued() {
+        stream_write_news();
         std::string text = wm.stream.subscribers.front().queued;
         wm.stream.subscribers.front().queued.clear();
         return text;
@@ -117,11 +119,11 @@ TEST_F(stream_lines, the_snapshot_lists_screens_frames_groups_windows_then_ready
 TEST_F(stream_lines, window_events_name_the_window_by_its_id) {
     managed_window& w = add_window(1);
     w.xid = 4194307;
-    stream_window_urgent(w, true);
-    stream_window_fullscreen(w, true);
-    stream_window_fullscreen(w, false);
-    stream_window_managed(w);
-    stream_window_withdrawn(w);
+    note_window_urgent(w, true);
+    note_window_fullscreen(w, true);
+    note_window_fullscreen(w, false);
+    note_window_managed(w);
+    note_window_withdrawn(w);
     EXPECT_EQ(take_queued(), "window_urgent\t4194307\t1\n"
                              "window_fullscreen\t4194307\t1\n"
                              "window_fullscreen\t4194307\t0\n"
@@ -134,23 +136,23 @@ TEST_F(stream_lines, repeats_of_the_focus_and_the_current_screen_say_nothing) {
     w.xid = 5;
     wm.stream.reported_focus = None;
     wm.stream.reported_screen = -1;
-    stream_window_focused(w);
-    stream_window_focused(w);
-    stream_screen_current(screen());
-    stream_screen_current(screen());
+    note_window_focused(w);
+    note_window_focused(w);
+    note_screen_current(screen());
+    note_screen_current(screen());
     EXPECT_EQ(take_queued(), "window_focused\t5\nscreen_current\t0\n");
 }
 
 TEST_F(stream_lines, heads_are_followed_by_one_screen_line_each) {
-    stream_heads_changed();
+    note_heads_changed();
     EXPECT_EQ(take_queued(), "heads\t1\nscreen\t0\t0\t0\t1000\t700\t1\n");
 }
 
 TEST_F(stream_lines, messages_and_groups_escape_their_text) {
-    stream_message_shown("one\ttwo\nthree");
-    stream_group_created(*wm.active_group);
-    stream_group_merged(2, 0);
-    stream_group_deleted(2);
+    record_news(happening::message, None, 0, 0, "one\ttwo\nthree");
+    note_group_created(*wm.active_group);
+    note_group_merged(2, 0);
+    note_group_deleted(2);
     EXPECT_EQ(take_queued(), "message\tone\\ttwo\\nthree\n"
                              "group_created\t0\tdefault\n"
                              "group_merged\t2\t0\n"
@@ -159,7 +161,8 @@ TEST_F(stream_lines, messages_and_groups_escape_their_text) {
 
 TEST_F(stream_lines, nothing_is_queued_without_subscribers) {
     wm.stream.subscribers.clear();
-    stream_message_shown("nobody listens");
+    record_news(happening::message, None, 0, 0, "nobody listens");
+    EXPECT_TRUE(wm.stream.news.empty());
     EXPECT_TRUE(wm.stream.subscribers.empty());
 }
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/state.h"
-#include "frames/frame.h"
-#include "groups/group.h"
 #include "language/interpreter.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/window.h"
 #include "window_fixture.h"
 #include "windows/manage.h"
-#include "windows/window.h"
 
 namespace {
 

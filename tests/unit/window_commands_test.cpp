@@ -11,13 +11,13 @@
 
 #include "core/number.h"
 #include "core/state.h"
-#include "frames/frame.h"
-#include "groups/group.h"
 #include "language/interpreter.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/window.h"
 #include "window_fixture.h"
 #include "windows/commands.h"
 #include "windows/manage.h"
-#include "windows/window.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/state.h"
-#include "frames/frame.h"
-#include "groups/group.h"
-#include "windows/manage.h"
-#include "windows/window.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/manage.h"
+#include "model/window.h"
 
 class window_fixture : public ::testing::Test {
   protected:

@@ -9,9 +9,9 @@
 
 #include "core/globals.h"
 #include "core/state.h"
-#include "groups/group.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
+#include "model/group.h"
+#include "model/window.h"
+#include "model/winlist.h"
 
 namespace {
 

@@ -1,15 +1,13 @@
 // Fullscreen: a shown window covering its whole head, borderless, above the docks, with the focus.
-#include "hints/fullscreen.h"
+#include "model/fullscreen.h"
 
 #include <algorithm>
 
 #include "core/state.h"
-#include "frames/layout.h"
-#include "hints/struts.h"
-#include "hints/wm_state_hint.h"
-#include "stream/stream.h"
-#include "windows/manage.h"
-#include "windows/window.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/news.h"
+#include "model/window.h"
 
 namespace {
 
@@ -29,8 +27,8 @@ void enter_fullscreen(managed_window& win) {
     wm.kept_above.push_back(win.xid);
     fit_window_to_frame(&win);
     raise_managed_window(win);
-    write_net_wm_state(win);
-    stream_window_fullscreen(win, true);
+    note_window_hint_change(win);
+    note_window_fullscreen(win, true);
     if (focused_window() != &win)
         bring_window_forward(win);
 }
@@ -48,8 +46,8 @@ void drop_fullscreen(managed_window& win) {
         return;
     win.fullscreen = false;
     forget_kept_above(win.xid);
-    write_net_wm_state(win);
-    stream_window_fullscreen(win, false);
+    note_window_hint_change(win);
+    note_window_fullscreen(win, false);
 }
 
 void request_fullscreen(managed_window& win, long action) {
@@ -62,15 +60,4 @@ void request_fullscreen(managed_window& win, long action) {
         enter_fullscreen(win);
     else
         leave_fullscreen(win);
-}
-
-cmd_result cmd_fullscreen(bool, const command_args&) {
-    managed_window* w = focused_window();
-    if (!w)
-        return make_result(false);
-    if (w->fullscreen)
-        leave_fullscreen(*w);
-    else
-        enter_fullscreen(*w);
-    return make_result(true);
 }

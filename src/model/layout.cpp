@@ -1,21 +1,18 @@
 // Placing windows into frames: the first frames, assignment, refilling, blanking and restoring.
-#include "frames/layout.h"
+#include "model/layout.h"
 
 #include <X11/Xutil.h>
 
-#include "bar/bar.h"
 #include "core/command.h"
 #include "core/number.h"
 #include "core/state.h"
-#include "core/xhelpers.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "groups/group.h"
-#include "hints/focus_border.h"
-#include "hints/struts.h"
-#include "windows/manage.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/manage.h"
+#include "model/marks.h"
+#include "model/reserved.h"
+#include "model/window.h"
 
 void init_screen_frames(screen_info& screen) {
     for (frame& f : each<frame>(screen.frame_list)) {
@@ -131,9 +128,8 @@ void empty_frame(frame& f) {
     screen_info* s = find_frame_screen(f);
     if (!s)
         return;
-    refresh_bar(*s);
-    set_window_focus(s->key_win);
-    show_focus_border(nullptr);
+    mark_bar(*s);
+    want_focus(s->key_win);
 }
 
 // Whether a restored frame may show `win`. Layout text names windows by id,
@@ -196,7 +192,7 @@ cmd_result restore_layout(const std::string& text, screen_info& screen) {
 
     if (frame* current = focused_frame())
         make_frame_current(*current);
-    refresh_bar(screen);
+    mark_bar(screen);
     show_current_frame_indicator();
     return make_result(true);
 }

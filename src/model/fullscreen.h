@@ -1,14 +1,8 @@
 // Fullscreen: a shown window covering its whole head, borderless, above the docks, with the focus.
 #pragma once
 
-#include <X11/Xlib.h>
-
-#include "core/command.h"
-
 struct managed_window;
 
-// Whether the client asked for fullscreen in its _NET_WM_STATE before mapping.
-bool wants_fullscreen_at_map(const managed_window& win);
 // Only a window shown in a frame goes fullscreen; it gets the focus.
 void enter_fullscreen(managed_window& win);
 // Back into its frame with its border.
@@ -19,6 +13,3 @@ void drop_fullscreen(managed_window& win);
 // The fullscreen part of a _NET_WM_STATE request: remove (0), add (1) or
 // toggle (2); any other action, or a window not shown, changes nothing.
 void request_fullscreen(managed_window& win, long action);
-
-// Toggles fullscreen on the current window.
-cmd_result cmd_fullscreen(bool interactive, const command_args& args);

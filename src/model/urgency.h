@@ -1,8 +1,6 @@
-// Urgency: windows that want attention, their message, the `urgent` hook,
-// the list of urgent windows and the command that goes to the latest one.
+// Urgency: windows that want attention, their message, the `urgent` hook
+// and the list of urgent windows.
 #pragma once
-
-#include "core/command.h"
 
 struct managed_window;
 
@@ -26,6 +24,3 @@ void apply_initial_urgency(managed_window& win);
 
 // The most recently urgent window, or null.
 managed_window* latest_urgent_window();
-
-// Command handlers.
-cmd_result cmd_urgent(bool interactive, const command_args& args);

@@ -36,8 +36,3 @@ void clear_frame_indicators();
 std::string frame_label(int number);
 // The frame number a typed character selects, or -1.
 int frame_for_key(char c);
-
-// The frame_ref reader: with a word its number, without one a label on every
-// frame and one key. A result ends the command (success without text when
-// no frame was chosen); otherwise `out` holds the frame.
-std::optional<cmd_result> read_frame_arg(const std::string* word, command_arg& out);

@@ -1,8 +1,7 @@
 // Window records: creation and release, lookups, display names, focusing and
 // activating a window, and the choice of the hidden window to go to.
-#include "windows/window.h"
+#include "model/window.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 
 #include <cstdlib>
@@ -12,39 +11,16 @@
 #include "core/globals.h"
 #include "core/run.h"
 #include "core/state.h"
-#include "core/xhelpers.h"
-#include "core/xprop.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "groups/group.h"
-#include "hints/focus_border.h"
-#include "hints/focus_model.h"
-#include "hints/urgency.h"
-#include "screens/screen.h"
-#include "stream/stream.h"
-#include "windows/manage.h"
-#include "windows/winlist.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/marks.h"
+#include "model/news.h"
+#include "model/urgency.h"
 
 namespace {
-
-// The pointer's place is asked through XCB and its answer collected only when
-// the place is used: the query then costs no round trip of its own, and the
-// place is the one at the moment the server took the question, as if the
-// manager had waited. Without `any_screen` the old place stays when the
-// pointer is on another screen; it stays too when the window has gone.
-void drop_pointer_query(managed_window& win) {
-    if (win.pointer_query)
-        xcb_discard_reply(XGetXCBConnection(wm.display), win.pointer_query->sequence);
-    win.pointer_query.reset();
-}
-
-void ask_pointer_position(managed_window& win, Window window, bool any_screen) {
-    drop_pointer_query(win);
-    xcb_connection_t* c = XGetXCBConnection(wm.display);
-    win.pointer_query = managed_window::pending_pointer_query{
-        xcb_query_pointer(c, static_cast<xcb_window_t>(window)).sequence, any_screen};
-}
 
 auto windows_of(list_link& head) {
     return each<managed_window>(head);
@@ -146,31 +122,19 @@ activation_target choose_activation_frame(managed_window& win, bool forced) {
     return t;
 }
 
-// Focus: stamps, reveals and focuses `win`; `previous` keeps its pointer
-// position. Nothing here waits for the server: the main loop synchronises
-// after the event that led here, and a focus request that fails (the window
-// went away meanwhile) is an error the manager ignores anyway.
-void focus_client(managed_window* win, managed_window* previous) {
-    Display* d = wm.display;
-    if (previous && previous != win)
-        save_pointer_position(*previous);
+// Focus: stamps and reveals `win`, and asks the push to give it the input
+// focus. The push also keeps the pointer's place of the window that loses
+// the focus, installs the colormap and colours the borders.
+void focus_client(managed_window* win) {
     if (!win)
         return;
     win->focus_stamp = ++wm.focus_counter;
     reveal_window(*win);
-    stream_screen_current(*win->screen);
-    stream_window_focused(*win);
-    if (wm.set.warp) {
-        settle_pointer_position(*win);
-        XWarpPointer(d, None, win->screen->root_window, 0, 0, 0, 0, win->pointer_x, win->pointer_y);
-    }
-    if (previous)
-        XUninstallColormap(d, previous->colormap);
-    XInstallColormap(d, win->colormap);
+    note_screen_current(*win->screen);
+    note_window_focused(*win);
     wm.current_screen_number = win->screen->head_number;
-    give_input_focus(*win);
+    want_focus(win->xid);
     acknowledge_urgency(*win);
-    show_focus_border(win);
 }
 
 void activate(managed_window* win, bool forced) {
@@ -182,14 +146,14 @@ void activate(managed_window* win, bool forced) {
     // Hooks run below may change the layout: the frame to return to is
     // found again by its number.
     const int return_number = t.return_to ? t.return_to->number : -1;
-    managed_window* previous = assign_window_to_frame(*t.target, win);
-    fit_window_to_frame_unsynced(*win);
-    focus_client(win, previous);
+    assign_window_to_frame(*t.target, win);
+    fit_window_to_frame(win);
+    focus_client(win);
     const XSizeHints& h = *win->hints;
     if (!win->transient && (!(h.flags & PMaxSize) || (h.max_width >= win->screen->width &&
                                                       h.max_height >= win->screen->height)))
         conceal_covered_windows(*win);
-    redraw_window_list(*win->screen);
+    mark_window_list(*win->screen);
     if (return_number >= 0)
         if (frame* back = find_frame_by_number(return_number))
             make_frame_current(*back);
@@ -199,25 +163,29 @@ void activate(managed_window* win, bool forced) {
 } // namespace
 
 managed_window* create_window_record(screen_info& screen, Window xid) {
-    Display* d = wm.display;
     managed_window* win = new managed_window;
     win->screen = &screen;
     win->xid = xid;
     win->hints.reset(XAllocSizeHints());
     if (!win->hints)
         fatal_error("Virtual memory exhausted");
-    win->colormap = DefaultColormap(d, screen.x_screen);
+    win->colormap = screen.colormap;
     // The transient hint, like the rest of the client's data, is read when
     // the window is mapped; until then the record is withdrawn and the hint
     // would decide nothing.
     choose_window_gravity(*win);
-    XSelectInput(d, xid, client_event_mask);
-    ask_pointer_position(*win, screen.root_window, true);
     list_insert_back(win->link, wm.unmapped_windows);
     index_window(*win);
     if (wm.active_group)
         enrol_window(*wm.active_group, *win);
     return win;
+}
+
+void drop_pointer_query(managed_window& win) {
+    // An answer nobody takes would stay queued for the life of the connection.
+    if (win.pointer_query && wm.display)
+        xcb_discard_reply(XGetXCBConnection(wm.display), win.pointer_query->sequence);
+    win.pointer_query.reset();
 }
 
 void free_window_record(managed_window* win) {
@@ -303,29 +271,8 @@ frame* window_frame(const managed_window& win) {
     return screen_frame_by_number(*win.screen, win.host_frame);
 }
 
-void save_pointer_position(managed_window& win) {
-    ask_pointer_position(win, win.xid, false);
-}
-
-void settle_pointer_position(managed_window& win) {
-    if (!win.pointer_query)
-        return;
-    xcb_connection_t* c = XGetXCBConnection(wm.display);
-    xcb_generic_error_t* error = nullptr;
-    const managed_window::pending_pointer_query query = *win.pointer_query;
-    win.pointer_query.reset();
-    xcb_query_pointer_reply_t* r =
-        xcb_query_pointer_reply(c, xcb_query_pointer_cookie_t{query.sequence}, &error);
-    std::free(error);
-    if (r && (r->same_screen || query.any_screen)) {
-        win.pointer_x = r->root_x;
-        win.pointer_y = r->root_y;
-    }
-    std::free(r);
-}
-
-void focus_window_client(managed_window* win, managed_window* previous) {
-    focus_client(win, previous);
+void focus_window_client(managed_window* win) {
+    focus_client(win);
 }
 
 void activate_window(managed_window* win) {
@@ -343,6 +290,15 @@ void bring_window_forward(managed_window& win) {
         make_frame_current(*f);
     else
         activate_window(&win);
+}
+
+void activate_on_request(managed_window& win) {
+    window_group* group = nullptr;
+    if (find_numbered_member(win, &group) && group != wm.active_group) {
+        switch_to_group(group);
+        mark_window_list(current_screen());
+    }
+    bring_window_forward(win);
 }
 
 bool may_raise(const managed_window& w) {

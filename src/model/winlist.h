@@ -1,5 +1,4 @@
-// The window list: entries by the window format, the row and column forms, the
-// list on the bar, and `windows`.
+// The window list: entries by the window format, the row and column forms.
 #pragma once
 
 #include <string>
@@ -30,14 +29,3 @@ void build_window_list_of(window_group& group, const managed_window* current,
 // would choose on the current screen.
 void build_window_list(const char* format, const char* delimiter, std::string& out,
                        int& highlight_start, int& highlight_end);
-
-// Shows the window list on `screen`'s bar. False when the bar was already up
-// (the list is only redrawn then).
-bool show_list_bar(screen_info& screen);
-// Redraws the window list while `screen`'s bar shows it.
-void redraw_window_list(screen_info& screen);
-// Redraws what `screen`'s bar shows: the last message again, or the window list.
-void refresh_bar(screen_info& screen);
-
-// Command handlers.
-cmd_result cmd_windows(bool interactive, const command_args& args);

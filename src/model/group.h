@@ -76,6 +76,3 @@ struct group_list_text {
     int mark_end = -1;
 };
 group_list_text format_group_list(bool row_style);
-
-// Command handlers.
-cmd_result cmd_groups(bool interactive, const command_args& args);

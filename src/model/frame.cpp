@@ -1,5 +1,5 @@
 // Frame records: creation, copying, release, the access stamp, lookups and the text forms.
-#include "frames/frame.h"
+#include "model/frame.h"
 #include "core/state.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include "core/globals.h"
 #include "core/number.h"
 #include "core/state.h"
-#include "windows/window.h"
+#include "model/window.h"
 
 frame* create_frame(screen_info& screen) {
     frame* f = new frame;

@@ -1,8 +1,8 @@
 // Border colours that show which window has the focus (the focuscolor and unfocuscolor settings).
-#include "hints/focus_border.h"
+#include "push/focus_border.h"
 
 #include "core/state.h"
-#include "windows/window.h"
+#include "model/window.h"
 
 namespace {
 

@@ -21,6 +21,16 @@ struct xfree_deleter {
     }
 };
 
+// A window's place and size (relative to its screen) and its border.
+struct window_geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int border = 0;
+    friend bool operator==(const window_geometry&, const window_geometry&) = default;
+};
+
 // How a window's type has it shown (hints/window_types.h).
 enum class window_kind {
     normal,         // NORMAL, an unknown type, or none: tiled as always
@@ -83,8 +93,22 @@ struct managed_window {
     bool fullscreen = false;
     bool fullscreen_wanted = false;
     bool ever_managed = false; // subscribers of the event stream have heard of it
-    list_link link;            // place in mapped_windows or unmapped_windows
-    list_link urgent_link;     // in wm.urgent_windows while urgent
+    // What X was last told of the window (push/): whether the manager mapped
+    // it. The geometry is sent at the next push when due (once however often
+    // it was fitted meanwhile), after a size of its own first when nudged.
+    bool x_mapped = false;
+    bool unmap_due = false; // hidden by the manager: unmapped even if never mapped by it
+    bool geometry_due = false;
+    bool nudge = false;
+    // In wm.marked_windows, waiting for the push.
+    bool marked = false;
+    // Newly managed: the push grabs the keys of `top` on it, paints its
+    // border and removes a visible name that no title of the user's backs.
+    bool newly_managed = false;
+    // Focused while urgent by its WM_HINTS: the push clears the bit.
+    bool clear_urgency_bit = false;
+    list_link link;        // place in mapped_windows or unmapped_windows
+    list_link urgent_link; // in wm.urgent_windows while urgent
 };
 
 struct frame;
@@ -93,6 +117,8 @@ struct window_group;
 // A new withdrawn record at the end of unmapped_windows, enrolled in the
 // current group. Its client data are read when it is mapped (map_managed_window).
 managed_window* create_window_record(screen_info& screen, Window xid);
+// Lets go of the pointer query the record waits for, if any.
+void drop_pointer_query(managed_window& win);
 // Frees the record with its strings and hints; it must already be unlinked.
 void free_window_record(managed_window* win);
 
@@ -114,20 +140,17 @@ const char* window_display_name(const managed_window* win);
 // The frame of the window's screen numbered host_frame, or null.
 frame* window_frame(const managed_window& win);
 
-// Asks where the pointer is, for `win` to keep; nothing waits for the answer.
-void save_pointer_position(managed_window& win);
-// Takes the answer of the last pointer query into the record, waiting for it
-// if it has not come yet.
-void settle_pointer_position(managed_window& win);
-// Gives `win` the focus (stamped, revealed, colormap installed); `previous`
-// loses it and keeps its pointer position.
-void focus_window_client(managed_window* win, managed_window* previous);
+// Gives `win` the focus: stamped, revealed, and given the input focus at
+// the push, where the window that loses it keeps the pointer's place.
+void focus_window_client(managed_window* win);
 // Shows the window in the current frame (or the next non-dedicated one) with
 // the focus; the forced form ignores dedicated frames.
 void activate_window(managed_window* win);
 void activate_window_forced(managed_window* win);
 // Makes the frame that shows `win` current, or activates it.
 void bring_window_forward(managed_window& win);
+// Shows the window as `select` does, in its own group, which becomes current.
+void activate_on_request(managed_window& win);
 // Whether the rudeness flags let the window raise itself, and the message
 // shown when they do not.
 bool may_raise(const managed_window& win);

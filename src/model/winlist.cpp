@@ -1,17 +1,15 @@
-// The window list: entries by the window format, the row and column forms, the
-// list on the bar, and `windows`.
-#include "windows/winlist.h"
+// The window list: entries by the window format, the row and column forms.
+#include "model/winlist.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "bar/bar.h"
 #include "core/state.h"
-#include "frames/layout.h"
-#include "groups/group.h"
-#include "windows/window.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/window.h"
 
 namespace {
 
@@ -131,54 +129,4 @@ void build_window_list(const char* format, const char* delimiter, std::string& o
     const managed_window* other = recent_hidden_window(*wm.active_group, current_screen());
     build_window_list_of(*wm.active_group, focused_window(), other, format, delimiter, out,
                          highlight_start, highlight_end);
-}
-
-void redraw_window_list(screen_info& screen) {
-    if (screen.bar_shown != 1)
-        return;
-    std::string list;
-    int mark_start = 0;
-    int mark_end = 0;
-    build_window_list(wm.set.winfmt.c_str(),
-                      wm.set.winliststyle == winliststyle_row ? nullptr : "\n", list, mark_start,
-                      mark_end);
-    redraw_marked_text(list.c_str(), mark_start, mark_end);
-}
-
-bool show_list_bar(screen_info& screen) {
-    if (screen.bar_shown != 0) {
-        redraw_window_list(screen);
-        return false;
-    }
-    screen.bar_shown = 1;
-    XMapRaised(wm.display, screen.bar_win);
-    redraw_window_list(screen);
-    rearm_alarm();
-    return true;
-}
-
-void refresh_bar(screen_info& screen) {
-    if (screen.bar_shown == 2)
-        repeat_last_message();
-    else if (screen.bar_shown == 1)
-        redraw_window_list(screen);
-}
-
-cmd_result cmd_windows(bool interactive, const command_args& args) {
-    if (interactive) {
-        screen_info& s = current_screen();
-        // With msgwait 0 the list stays until dismissed, so the command toggles it.
-        if (close_bar(s) && wm.set.msgwait <= 0)
-            return make_result(true);
-        show_list_bar(s);
-        return make_result(true);
-    }
-    const char* format = wm.set.winfmt.c_str();
-    if (!args.empty() && args[0].text)
-        format = args[0].text->c_str();
-    std::string list;
-    int mark_start = 0;
-    int mark_end = 0;
-    build_window_list(format, "\n", list, mark_start, mark_end);
-    return make_result(true, "%s", list.c_str());
 }

@@ -1,47 +1,14 @@
-// Urgency: windows that want attention, their message, the `urgent` hook,
-// the list of urgent windows and the command that goes to the latest one.
-#include "hints/urgency.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-
-#include <cstdint>
-#include <cstring>
+// Urgency: windows that want attention, their message, the `urgent` hook
+// and the list of urgent windows.
+#include "model/urgency.h"
 
 #include "bar/bar.h"
 #include "core/run.h"
 #include "core/state.h"
-#include "core/xprop.h"
-#include "frames/layout.h"
-#include "hints/ewmh.h"
-#include "hints/wm_state_hint.h"
-#include "stream/stream.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
-
-namespace {
-
-// Clears the urgency bit of the client's WM_HINTS, leaving the rest as it is.
-void clear_urgency_bit(const managed_window& win) {
-    auto p = read_property(win.xid, XA_WM_HINTS, 0, 9, false, XA_WM_HINTS);
-    if (!p || p->type != XA_WM_HINTS || p->format != 32 || p->items < 1 ||
-        p->bytes.size() < p->items * 4)
-        return;
-    std::vector<long> items(p->items);
-    for (unsigned long i = 0; i < p->items; ++i) {
-        std::uint32_t u = 0;
-        std::memcpy(&u, p->bytes.data() + i * 4, 4);
-        items[i] = static_cast<long>(u);
-    }
-    if (!(items[0] & XUrgencyHint))
-        return;
-    items[0] &= ~static_cast<long>(XUrgencyHint);
-    XChangeProperty(wm.display, win.xid, XA_WM_HINTS, XA_WM_HINTS, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(items.data()),
-                    static_cast<int>(items.size()));
-}
-
-} // namespace
+#include "model/layout.h"
+#include "model/marks.h"
+#include "model/news.h"
+#include "model/window.h"
 
 void mark_urgent(managed_window& win, bool quiet) {
     if (win.state == WithdrawnState)
@@ -54,9 +21,9 @@ void mark_urgent(managed_window& win, bool quiet) {
     if (win.urgent)
         return;
     win.urgent = true;
-    stream_window_urgent(win, true);
-    write_net_wm_state(win);
-    redraw_window_list(*win.screen);
+    note_window_urgent(win, true);
+    note_window_hint_change(win);
+    mark_window_list(*win.screen);
     if (!quiet && !frame_showing_window(win))
         show_marked_format(0, 0, "Window %d (%s) wants attention", win.number,
                            window_display_name(&win));
@@ -66,8 +33,10 @@ void mark_urgent(managed_window& win, bool quiet) {
 void acknowledge_urgency(managed_window& win) {
     if (!win.urgent && !win.urgency_hint && !win.demands_attention)
         return;
-    if (win.urgency_hint)
-        clear_urgency_bit(win);
+    if (win.urgency_hint) {
+        win.clear_urgency_bit = true;
+        mark_window(win);
+    }
     win.urgency_hint = false;
     win.demands_attention = false;
     drop_urgency(win);
@@ -78,10 +47,10 @@ void drop_urgency(managed_window& win) {
     if (!win.urgent)
         return;
     win.urgent = false;
-    write_net_wm_state(win);
+    note_window_hint_change(win);
     if (win.screen && win.state != WithdrawnState) {
-        stream_window_urgent(win, false);
-        redraw_window_list(*win.screen);
+        note_window_urgent(win, false);
+        mark_window_list(*win.screen);
     }
 }
 
@@ -115,12 +84,4 @@ void apply_initial_urgency(managed_window& win) {
 
 managed_window* latest_urgent_window() {
     return list_view<managed_window, &managed_window::urgent_link>(wm.urgent_windows).first();
-}
-
-cmd_result cmd_urgent(bool, const command_args&) {
-    managed_window* win = latest_urgent_window();
-    if (!win)
-        return make_result(false, "No urgent window");
-    activate_on_request(*win);
-    return make_result(true);
 }

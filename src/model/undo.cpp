@@ -1,8 +1,8 @@
 // The undo stack: saved layout texts, newest first, bounded by maxundos.
-#include "frames/undo.h"
+#include "model/undo.h"
 
 #include "core/state.h"
-#include "frames/frame.h"
+#include "model/frame.h"
 
 static frame_snapshot* oldest_undo() {
     return each<frame_snapshot>(wm.undo_stack).last();

@@ -1,10 +1,10 @@
 // Scaling a screen's layout to a new frame area, keeping its proportions.
-#include "frames/scale.h"
+#include "model/scale.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "frames/frame.h"
+#include "model/frame.h"
 
 namespace {
 

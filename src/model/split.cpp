@@ -1,7 +1,7 @@
 // Changing the layout: splitting, removing and resizing frames, and the split sizes.
-#include "frames/split.h"
+#include "model/split.h"
 
-#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,16 +9,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bar/bar.h"
 #include "core/state.h"
-#include "frames/focus.h"
-#include "frames/frame.h"
-#include "frames/layout.h"
-#include "groups/group.h"
-#include "hints/struts.h"
-#include "windows/manage.h"
-#include "windows/window.h"
-#include "windows/winlist.h"
+#include "model/focus.h"
+#include "model/frame.h"
+#include "model/group.h"
+#include "model/layout.h"
+#include "model/manage.h"
+#include "model/marks.h"
+#include "model/reserved.h"
+#include "model/window.h"
 
 namespace {
 
@@ -98,7 +97,7 @@ void divide_frame(frame& f, bool vertical, int keep) {
         fit_windows_in_frame(f);
         raise_window_of(f);
     }
-    refresh_bar(*s);
+    mark_bar(*s);
     show_current_frame_indicator();
 }
 

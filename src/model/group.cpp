@@ -1,6 +1,6 @@
 // Groups: creation, lookup, membership and member numbers, moving, merging,
 // removing, switching, and the `groups` command.
-#include "groups/group.h"
+#include "model/group.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,13 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "bar/bar.h"
 #include "core/command.h"
 #include "core/number.h"
 #include "core/run.h"
 #include "core/state.h"
-#include "stream/stream.h"
-#include "windows/window.h"
+#include "model/news.h"
+#include "model/window.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ window_group* append_new_group(const std::optional<std::string>& name) {
     window_group* g = make_group(number_pool_request(*wm.group_numbers), name);
     list_insert_back(g->link, wm.all_groups);
     ++wm.group_generation;
-    stream_group_created(*g);
+    note_group_created(*g);
     return g;
 }
 
@@ -219,7 +218,7 @@ void move_window_to_group(window_group& target, managed_window& win) {
     insert_member_sorted(target.numbered_members, *m);
     note_window_hint_change(win, &target);
     if (source != &target)
-        stream_window_group_changed(win);
+        note_window_group_changed(win);
 }
 
 void merge_group_into(window_group& source, window_group& target) {
@@ -234,20 +233,20 @@ void merge_group_into(window_group& source, window_group& target) {
         list_unlink(m.link);
         m.number = number_pool_request(*target.member_pool);
         insert_member_sorted(target.numbered_members, m);
-        if (stream_has_subscribers())
+        if (!wm.stream.subscribers.empty())
             moved.push_back(m.window);
     }
     // Told once every member is in place, so each line names its new group.
     for (const managed_window* w : moved)
-        stream_window_group_changed(*w);
-    stream_group_merged(source.number, target.number);
+        note_window_group_changed(*w);
+    note_group_merged(source.number, target.number);
 }
 
 void switch_to_group(window_group* group) {
     if (!group || group == wm.active_group)
         return;
     wm.active_group = group;
-    stream_group_selected(*group);
+    note_group_selected(*group);
     run_hook(hook::switchgroup);
 }
 
@@ -263,11 +262,11 @@ remove_outcome remove_group(window_group& group) {
     ++wm.group_generation;
     // The groups after it move up one place.
     note_hint_change(hint_window_desktops);
-    stream_group_deleted(number);
+    note_group_deleted(number);
     if (list_is_empty(wm.all_groups))
         wm.active_group = append_new_group(std::string("default"));
     if (was_active && wm.active_group)
-        stream_group_selected(*wm.active_group);
+        note_group_selected(*wm.active_group);
     return remove_outcome::deleted;
 }
 
@@ -293,15 +292,4 @@ group_list_text format_group_list(bool row_style) {
             out.mark_end = static_cast<int>(out.text.size());
     }
     return out;
-}
-
-cmd_result cmd_groups(bool interactive, const command_args&) {
-    if (!interactive) {
-        group_list_text list = format_group_list(false);
-        return make_result(true, "%s", list.text.c_str());
-    }
-    group_list_text list = format_group_list(wm.set.winliststyle == winliststyle_row);
-    show_marked_text(list.text.c_str(), list.mark_start < 0 ? 0 : list.mark_start,
-                     list.mark_end < 0 ? 0 : list.mark_end);
-    return make_result(true);
 }
