@@ -2,17 +2,17 @@
 #include "frames/focus.h"
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "bar/bar.h"
+#include "core/alarm.h"
 #include "core/command.h"
 #include "core/state.h"
-#include "text/text.h"
 #include "core/xhelpers.h"
 #include "frames/frame.h"
 #include "frames/layout.h"
@@ -21,6 +21,7 @@
 #include "language/hooks.h"
 #include "language/interpreter.h"
 #include "stream/stream.h"
+#include "text/text.h"
 #include "windows/window.h"
 #include "windows/winlist.h"
 
@@ -172,7 +173,7 @@ void show_current_frame_indicator() {
     if (!focused_frame())
         clear_frame_indicators();
     show_in_frame_indicator("Current Frame");
-    alarm(static_cast<unsigned int>(wm.frame_indicator_timeout));
+    arm_alarm(std::chrono::milliseconds(wm.frame_indicator_timeout_ms));
 }
 
 void clear_frame_indicators() {
@@ -214,10 +215,11 @@ std::optional<int> choose_frame_by_key() {
             attrs.background_pixel = s.background_pixel;
             attrs.border_pixel = s.foreground_pixel;
             attrs.override_redirect = True;
-            Window w = XCreateWindow(
-                dpy, s.root_window, s.x + f.x, s.y + f.y, at_least_one(measure_text(label) + 2 * px),
-                at_least_one(line_height() + 2 * py), 1, CopyFromParent, CopyFromParent,
-                CopyFromParent, CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attrs);
+            Window w = XCreateWindow(dpy, s.root_window, s.x + f.x, s.y + f.y,
+                                     at_least_one(measure_text(label) + 2 * px),
+                                     at_least_one(line_height() + 2 * py), 1, CopyFromParent,
+                                     CopyFromParent, CopyFromParent,
+                                     CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attrs);
             XMapWindow(dpy, w);
             XClearWindow(dpy, w);
             draw_text(s, w, px, font_ascent() + py, label);
