@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
