@@ -209,15 +209,23 @@ void run_file(std::FILE* file) {
     std::fclose(file);
 }
 
-// The test suite need not wait ten seconds for a selection owner that never
-// answers (doc/HACKING.md). Anything but 1 to 600000 milliseconds is ignored.
-void read_test_timeouts() {
-    const char* text = std::getenv("PANEWARD_SELECTION_TIMEOUT_MS");
+// Milliseconds from the environment variable `name` into `ms`; anything but
+// 1 to 600000 leaves `ms` as it is.
+void read_test_timeout(const char* name, int& ms) {
+    const char* text = std::getenv(name);
     if (!text || !*text || !is_decimal_digits(text))
         return;
-    const int ms = leading_int(text);
-    if (ms >= 1 && ms <= 600000)
-        wm.selection_timeout_ms = ms;
+    const int value = leading_int(text);
+    if (value >= 1 && value <= 600000)
+        ms = value;
+}
+
+// The test suite need not wait seconds for the bar or the frame indicator to
+// go, nor ten seconds for a selection owner that never answers (doc/HACKING.md).
+void read_test_timeouts() {
+    read_test_timeout("PANEWARD_SELECTION_TIMEOUT_MS", wm.selection_timeout_ms);
+    read_test_timeout("PANEWARD_MSGWAIT_MS", wm.msgwait_override_ms);
+    read_test_timeout("PANEWARD_FRAME_INDICATOR_MS", wm.frame_indicator_timeout_ms);
 }
 
 void run_startup_files(const char* file) {

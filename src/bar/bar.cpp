@@ -2,13 +2,14 @@
 #include "bar/bar.h"
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <string>
 
+#include "core/alarm.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "text/text.h"
@@ -202,7 +203,13 @@ int line_height() {
 // Showing and hiding
 
 void rearm_alarm() {
-    alarm(wm.set.msgwait > 0 ? static_cast<unsigned>(wm.set.msgwait) : 0);
+    using std::chrono::milliseconds;
+    if (wm.set.msgwait <= 0)
+        arm_alarm(milliseconds(0));
+    else if (wm.msgwait_override_ms > 0)
+        arm_alarm(milliseconds(wm.msgwait_override_ms));
+    else
+        arm_alarm(std::chrono::seconds(wm.set.msgwait));
     wm.alarm_pending = 0;
 }
 

@@ -27,7 +27,8 @@ void show_marked_format(int mark_start, int mark_end, const char* format, ...) P
 bool close_bar(screen_info& screen);
 // Shows the last text again with its highlight; nothing before the first text.
 void repeat_last_message();
-// An alarm in `msgwait` seconds (none when it is 0 or less); clears alarm_pending.
+// An alarm in `msgwait` seconds (none when it is 0 or less; msgwait_override_ms
+// instead, when a test set it); clears alarm_pending.
 void rearm_alarm();
 // Frees the stored last message (at exit).
 void drop_last_message();

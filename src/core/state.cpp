@@ -43,7 +43,6 @@ screen_info* screen_of_event_root(Window root) {
 
 void set_initial_settings() {
     wm.set = settings{};
-    wm.frame_indicator_timeout = 1;
 }
 
 void reset_state() {

@@ -342,7 +342,6 @@ struct wm_state {
     std::string user_ctype;
     XIM input_method = nullptr;       // for the text of keys typed at a prompt
     bool input_method_opened = false; // tried already (prompt/)
-    int frame_indicator_timeout = 1;
     rudeness_flags rudeness;
 
     // Screens, in head order (screens/); monitors/ adds and removes them as
@@ -421,6 +420,13 @@ struct wm_state {
     // How long the owner of PRIMARY has to deliver it; tests shorten it
     // through PANEWARD_SELECTION_TIMEOUT_MS (app/).
     int selection_timeout_ms = 10000;
+    // How long the bar stays up when this is above 0, instead of msgwait's
+    // seconds (a msgwait of 0 still keeps it up); tests set it through
+    // PANEWARD_MSGWAIT_MS (app/).
+    int msgwait_override_ms = 0;
+    // How long the frame indicator stays up; tests shorten it through
+    // PANEWARD_FRAME_INDICATOR_MS (app/).
+    int frame_indicator_timeout_ms = 1000;
     // TEXT, COMPOUND_TEXT and TARGETS, interned with the first request for the selection.
     Atom text_atom = None;
     Atom compound_text_atom = None;

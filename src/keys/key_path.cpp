@@ -1,11 +1,11 @@
 // The key path: a key press that reaches the manager becomes a command.
 #include "keys/key_path.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <string>
 
 #include "bar/bar.h"
+#include "core/alarm.h"
 #include "core/command.h"
 #include "core/globals.h"
 #include "core/run.h"
@@ -57,7 +57,7 @@ void handle_key(KeySym keysym, unsigned int x_modifiers, screen_info& screen) {
         close_bar(screen);
     clear_frame_indicators();
     // No time-out from before the key may fire after it.
-    alarm(0);
+    arm_alarm(std::chrono::milliseconds(0));
     wm.alarm_pending = 0;
     run_hook(hook::key);
 

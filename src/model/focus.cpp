@@ -1,10 +1,10 @@
 // Frame focus: the current frame, moving between frames, the indicator and frame selection.
 #include "model/focus.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <string>
 
+#include "core/alarm.h"
 #include "core/globals.h"
 #include "core/run.h"
 #include "core/state.h"
@@ -129,7 +129,7 @@ void show_current_frame_indicator() {
     if (!focused_frame())
         clear_indicator();
     show_in_frame_indicator("Current Frame");
-    alarm(static_cast<unsigned int>(wm.frame_indicator_timeout));
+    arm_alarm(std::chrono::milliseconds(wm.frame_indicator_timeout_ms));
 }
 
 void clear_frame_indicators() {

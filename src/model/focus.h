@@ -27,7 +27,7 @@ frame* last_frame();
 
 // Shows a text in the current screen's indicator window, centred on the current frame.
 void show_in_frame_indicator(const char* text);
-// "Current Frame" on the current frame for frame_indicator_timeout seconds.
+// "Current Frame" on the current frame for frame_indicator_timeout_ms.
 void show_current_frame_indicator();
 // Hides the indicator of every screen.
 void clear_frame_indicators();

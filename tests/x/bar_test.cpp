@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,12 +66,13 @@ class bar_test : public harness::x_test {
     unsigned long black_ = 0;
 };
 
-// The tests that wait for the bar to go start with a short msgwait.
+// The tests that wait for the bar to go have it stay up for milliseconds
+// instead of msgwait's seconds.
 template <class base> class short_msgwait : public base {
   protected:
-    static constexpr auto msgwait = std::chrono::seconds(2);
-    std::optional<std::string> startup_file() const override {
-        return "msgwait " + std::to_string(msgwait.count()) + "\n";
+    static constexpr auto msgwait = std::chrono::milliseconds(500);
+    void adjust_manager(harness::manager_options& options) const override {
+        options.env.emplace_back("PANEWARD_MSGWAIT_MS", std::to_string(msgwait.count()));
     }
 };
 
@@ -101,11 +101,11 @@ TEST_F(bar_timeout_test,
         EXPECT_GT(ink, 0);
     }
 
-    // The alarm's whole seconds put the end within a second of msgwait
-    // after the text was drawn.
+    // The alarm is set as the text is drawn, after the request was sent, and
+    // never rings early.
     ASSERT_TRUE(wait_unmapped(bar, msgwait + 4s));
     const auto up_for = steady::now() - sent;
-    EXPECT_GE(up_for, msgwait - 1s);
+    EXPECT_GE(up_for, msgwait);
 
     EXPECT_EQ(remote("lastmsg"), no_text());
     EXPECT_EQ(wait_for_bar({"hello"}), bar);

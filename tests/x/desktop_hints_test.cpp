@@ -446,9 +446,12 @@ TEST_F(desktop_hints, close_request_asks_the_client_to_delete_the_window) {
         &e, 5s));
     EXPECT_EQ(e.xclient.message_type, intern(dpy(), "WM_PROTOCOLS"));
     EXPECT_EQ(static_cast<Atom>(e.xclient.data.l[0]), intern(dpy(), "WM_DELETE_WINDOW"));
-    // Only the good request was answered.
+    // Only the good request was answered: the manager has handled all three
+    // once it answers a command sent after them, and a second message would
+    // be queued here by then.
+    barrier();
     EXPECT_FALSE(wait_for_event(
-        dpy(), [&](const XEvent& ev) { return ev.type == ClientMessage; }, &e, 300ms));
+        dpy(), [&](const XEvent& ev) { return ev.type == ClientMessage; }, &e, 0ms));
 }
 
 TEST_F(desktop_hints, frame_extents_follow_the_border_from_before_mapping_on) {
@@ -569,20 +572,22 @@ TEST_P(focus_model, decides_who_sets_the_focus) {
     XSelectInput(dpy(), root(), NoEventMask);
     ASSERT_TRUE(wait_viewable(dpy(), t.id()));
 
+    // Once the manager answers the next command it has done all `select 1`
+    // asked of it: a WM_TAKE_FOCUS it sent is queued here by then.
+    barrier();
     const bool got_message = wait_for_event(
         dpy(),
         [&](const XEvent& ev) {
             return ev.type == ClientMessage && ev.xclient.window == t.id() &&
                    ev.xclient.message_type == intern(dpy(), "WM_PROTOCOLS");
         },
-        &e, c.take_focus ? 5s : 300ms);
+        &e, c.take_focus ? 5s : 0ms);
     EXPECT_EQ(got_message, c.take_focus);
     if (got_message) {
         EXPECT_EQ(static_cast<Atom>(e.xclient.data.l[0]), intern(dpy(), "WM_TAKE_FOCUS"));
         EXPECT_EQ(static_cast<Time>(e.xclient.data.l[1]), request_time);
         EXPECT_NE(static_cast<Time>(e.xclient.data.l[1]), static_cast<Time>(CurrentTime));
     }
-    barrier();
     const Window focus = input_focus(dpy());
     if (c.manager_sets_focus) {
         EXPECT_EQ(focus, t.id());

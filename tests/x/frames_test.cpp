@@ -73,7 +73,16 @@ TEST_F(frames, a_fresh_screen_dumps_one_frame_filling_it) {
     EXPECT_TRUE(windows_fill_frames(layout));
 }
 
-TEST_F(frames, curframe_shows_the_indicator_centred_on_the_current_frame_for_a_second) {
+// The indicator stays up for milliseconds instead of its second.
+class frames_short_indicator : public frames {
+  protected:
+    void adjust_manager(harness::manager_options& options) const override {
+        options.env.emplace_back("PANEWARD_FRAME_INDICATOR_MS", "300");
+    }
+};
+
+TEST_F(frames_short_indicator,
+       curframe_shows_the_indicator_centred_on_the_current_frame_until_the_alarm) {
     bar_helpers::bar_font font(dpy());
     ASSERT_TRUE(font.loaded());
     ASSERT_EQ(remote("hsplit 300"), no_text());

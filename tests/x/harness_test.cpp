@@ -182,7 +182,9 @@ TEST(harness, client_windows_map_take_focus_and_carry_properties) {
     EXPECT_TRUE(wait_focused(d.get(), w.id()));
 
     Atom marker = intern(d.get(), "HARNESS_MARKER");
-    EXPECT_FALSE(wait_property(d.get(), w.id(), marker, 100ms));
+    // No one sets it: reading it is a round trip, so no time-out is needed
+    // to know it is missing.
+    EXPECT_FALSE(wait_property(d.get(), w.id(), marker, 0ms));
     XChangeProperty(d.get(), w.id(), marker, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>("v"), 1);
     EXPECT_TRUE(wait_property(d.get(), w.id(), marker));

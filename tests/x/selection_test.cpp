@@ -240,7 +240,7 @@ TEST_F(selection, answer_with_long_text_and_without_property) {
 // The manager waits this long for a selection owner (ten seconds unless told).
 class selection_short_wait : public selection {
   protected:
-    static constexpr int wait_ms = 1500;
+    static constexpr int wait_ms = 500;
     void adjust_manager(harness::manager_options& options) const override {
         options.env.emplace_back("PANEWARD_SELECTION_TIMEOUT_MS", std::to_string(wait_ms));
     }
