@@ -41,6 +41,8 @@ packages=(
   tint2
   lemonbar          # a real dock for the reserved-space tests
   feh               # a real fullscreen client
+  xclip             # real programs that print and take the primary selection
+  xsel
   gdb               # where a hung manager waits, in fuzzing reports
 )
 

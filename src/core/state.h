@@ -427,10 +427,12 @@ struct wm_state {
     // How long the frame indicator stays up; tests shorten it through
     // PANEWARD_FRAME_INDICATOR_MS (app/).
     int frame_indicator_timeout_ms = 1000;
-    // TEXT, COMPOUND_TEXT and TARGETS, interned with the first request for the selection.
+    // TEXT, COMPOUND_TEXT, TARGETS and UTF8_STRING, interned with the first
+    // request for the selection or the first fetch of it.
     Atom text_atom = None;
     Atom compound_text_atom = None;
     Atom targets_atom = None;
+    Atom utf8_string_atom = None;
 
     // Keys (keys/).
     modifier_masks modifiers; // X bits of Meta, Alt, Super, Hyper and the locks

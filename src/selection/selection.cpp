@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <memory>
+#include <string_view>
 
 #include "core/command.h"
 #include "core/globals.h"
 #include "core/state.h"
+#include "core/utf8.h"
 #include "core/xprop.h"
 
 namespace {
@@ -46,16 +48,19 @@ std::string as_text(const std::string& bytes) {
     return end == std::string::npos ? bytes : bytes.substr(0, end);
 }
 
+// The atoms of the selection's forms, in one round trip the first time the
+// selection is asked for or fetched.
 void intern_request_atoms() {
     if (wm.targets_atom != None)
         return;
     char* names[] = {const_cast<char*>("TEXT"), const_cast<char*>("COMPOUND_TEXT"),
-                     const_cast<char*>("TARGETS")};
-    Atom atoms[3] = {None, None, None};
-    XInternAtoms(wm.display, names, 3, False, atoms);
+                     const_cast<char*>("TARGETS"), const_cast<char*>("UTF8_STRING")};
+    Atom atoms[4] = {None, None, None, None};
+    XInternAtoms(wm.display, names, 4, False, atoms);
     wm.text_atom = atoms[0];
     wm.compound_text_atom = atoms[1];
     wm.targets_atom = atoms[2];
+    wm.utf8_string_atom = atoms[3];
 }
 
 // Cut buffer 0 of the first screen's root, as a text; none when it is empty,
@@ -67,12 +72,11 @@ std::optional<std::string> read_cut_buffer() {
     return as_text(p->bytes);
 }
 
-// Waits for the SelectionNotify of our conversion on `requestor`, leaving
-// every other event queued for the main loop.
-std::optional<XSelectionEvent> wait_for_notify(Window requestor) {
+// Waits until `deadline` for the SelectionNotify of a conversion on
+// `requestor`, leaving every other event queued for the main loop.
+std::optional<XSelectionEvent> wait_for_notify(Window requestor,
+                                               std::chrono::steady_clock::time_point deadline) {
     Display* d = wm.display;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(wm.selection_timeout_ms);
     for (;;) {
         XEvent e;
         while (XCheckTypedWindowEvent(d, requestor, SelectionNotify, &e))
@@ -130,6 +134,32 @@ bool write_converted_text(Window requestor, Atom property, XICCEncodingStyle sty
     return true;
 }
 
+// The text as well-formed UTF-8: a text that is so already comes out byte
+// for byte, each ill-formed sequence of another becomes U+FFFD, as a
+// requestor of UTF8_STRING may rely on nothing else.
+std::string well_formed_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+        utf8_append(out, utf8_decode(text, i));
+    return out;
+}
+
+// Writes the stored text, which the manager keeps in UTF-8, as it is into
+// the requestor's property (type UTF8_STRING); false when there is none or
+// it is too long for one request, as for the other forms.
+bool write_utf8_text(Window requestor, Atom property) {
+    if (!wm.selection.text)
+        return false;
+    const std::string text = well_formed_utf8(as_text(*wm.selection.text));
+    if (text.size() > max_property_bytes())
+        return false;
+    XChangeProperty(wm.display, requestor, property, wm.utf8_string_atom, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+    return true;
+}
+
 } // namespace
 
 void clear_selection_store() {
@@ -176,17 +206,29 @@ std::optional<std::string> get_selection_text() {
     if (!have_screens())
         return std::nullopt;
     Display* d = wm.display;
+    intern_request_atoms();
     Window requestor = current_screen().input_win;
-    XDeleteProperty(d, requestor, wm.pw_selection);
-    XConvertSelection(d, XA_PRIMARY, XA_STRING, wm.pw_selection, requestor, CurrentTime);
-    std::optional<XSelectionEvent> notify = wait_for_notify(requestor);
-    if (!notify) {
-        report_error("selection request timed out\n");
-        return std::nullopt;
+    // The owner has this long for both conversions together.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(wm.selection_timeout_ms);
+    // UTF-8 first, which carries every character; an owner that refuses it
+    // (one that knows only the older forms) is asked for STRING.
+    for (const Atom target : {wm.utf8_string_atom, XA_STRING}) {
+        XDeleteProperty(d, requestor, wm.pw_selection);
+        XConvertSelection(d, XA_PRIMARY, target, wm.pw_selection, requestor, CurrentTime);
+        std::optional<XSelectionEvent> notify = wait_for_notify(requestor, deadline);
+        if (!notify) {
+            report_error("selection request timed out\n");
+            return std::nullopt;
+        }
+        if (notify->property != None)
+            return read_delivered_selection(requestor, wm.pw_selection);
+        // A refusal the server itself sent means PRIMARY has no owner: no
+        // other form is worth asking for.
+        if (!notify->send_event)
+            break;
     }
-    if (notify->property == None)
-        return read_cut_buffer();
-    return read_delivered_selection(requestor, wm.pw_selection);
+    return read_cut_buffer();
 }
 
 void selection_requested(XSelectionRequestEvent& request) {
@@ -208,10 +250,15 @@ void selection_requested(XSelectionRequestEvent& request) {
     // also owns the selection that marks the running manager, which serves nothing.
     if (request.selection == XA_PRIMARY && wm.selection.text) {
         if (request.target == wm.targets_atom) {
-            Atom targets[4] = {wm.targets_atom, XA_STRING, wm.text_atom, wm.compound_text_atom};
+            // The four forms of the oldest conventions in their order, then UTF-8.
+            Atom targets[5] = {wm.targets_atom, XA_STRING, wm.text_atom, wm.compound_text_atom,
+                               wm.utf8_string_atom};
             XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets), 4);
+                            reinterpret_cast<const unsigned char*>(targets), 5);
             n.property = property;
+        } else if (request.target == wm.utf8_string_atom) {
+            if (write_utf8_text(request.requestor, property))
+                n.property = property;
         } else if (request.target == XA_STRING) {
             if (write_converted_text(request.requestor, property, XStringStyle, XA_STRING))
                 n.property = property;

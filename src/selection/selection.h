@@ -29,12 +29,13 @@ void set_selection_chars(const char* chars, std::size_t n);
 void claim_selection();
 
 // The primary selection's text: the stored one when the manager holds it,
-// else asked of its owner (at most wm.selection_timeout_ms, ten seconds
-// unless a test shortens it; other events stay queued), else cut buffer 0. None when nothing can be
-// had.
+// else asked of its owner as UTF8_STRING and, when it refuses that, as
+// STRING (both within wm.selection_timeout_ms, ten seconds unless a test
+// shortens it; other events stay queued), else cut buffer 0. None when
+// nothing can be had.
 std::optional<std::string> get_selection_text();
 
-// Event handlers, called by dispatch_event.
+// Event handlers, called by the event table (events/).
 void selection_requested(XSelectionRequestEvent& event);
 void selection_cleared(XSelectionClearEvent& event);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "keys_helpers.h"
 
 namespace selection_helpers {
 
@@ -29,6 +30,14 @@ enum class answer {
     format_32,      // 32-bit data in the property
     empty_property, // names the property but writes nothing
     silent,         // no notification at all
+};
+
+// One form a test owner offers its selection in: the target asked for, the
+// type written and the bytes.
+struct offer {
+    std::string target;
+    std::string type;
+    std::string bytes;
 };
 
 // A window of the test's own (override-redirect, never mapped, so the
@@ -66,7 +75,12 @@ class selection_client {
     answer how = answer::text;
     std::string text;
     Atom type = XA_STRING;
+    // When not empty, the only forms served (as answer::text), every other
+    // target refused; `how`, `text` and `type` then go unused.
+    std::vector<offer> offers;
     int requests_seen = 0;
+    // The target of every request, in the order they came.
+    std::vector<std::string> targets_asked;
 
     // Answers every SelectionRequest already queued for this window.
     void serve_queued() {
@@ -98,6 +112,11 @@ class selection_client {
   private:
     void serve(const XSelectionRequestEvent& r) {
         ++requests_seen;
+        targets_asked.push_back(atom_name(r.target));
+        if (!offers.empty()) {
+            serve_offer(r);
+            return;
+        }
         if (how == answer::silent)
             return;
         XEvent reply{};
@@ -128,6 +147,38 @@ class selection_client {
         }
         XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
         XFlush(display_);
+    }
+
+    void serve_offer(const XSelectionRequestEvent& r) {
+        XEvent reply{};
+        XSelectionEvent& n = reply.xselection;
+        n.type = SelectionNotify;
+        n.requestor = r.requestor;
+        n.selection = r.selection;
+        n.target = r.target;
+        n.time = r.time;
+        n.property = None;
+        const std::string target = atom_name(r.target);
+        for (const offer& o : offers) {
+            if (o.target != target)
+                continue;
+            XChangeProperty(display_, r.requestor, r.property,
+                            XInternAtom(display_, o.type.c_str(), False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(o.bytes.data()),
+                            static_cast<int>(o.bytes.size()));
+            n.property = r.property;
+            break;
+        }
+        XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
+        XFlush(display_);
+    }
+
+    std::string atom_name(Atom atom) {
+        char* name = atom != None ? XGetAtomName(display_, atom) : nullptr;
+        std::string s = name ? name : "None";
+        if (name)
+            XFree(name);
+        return s;
     }
 
     Display* display_;

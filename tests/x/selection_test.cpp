@@ -1,6 +1,7 @@
 // The primary selection and cut buffer 0 against a real manager: putsel and
-// getsel, fetching from other owners (well-behaved and not), the cut buffer
-// fallback, and the manager answering other clients' requests.
+// getsel, fetching from other owners (well-behaved and not, UTF-8 first),
+// the cut buffer fallback, the manager answering other clients' requests,
+// and xclip and xsel on both sides.
 #include "selection_helpers.h"
 
 #include <string>
@@ -87,6 +88,7 @@ struct owner_case {
     std::string text;
     const char* type;
     remote_reply reply;
+    std::vector<std::string> asked; // the targets the manager asks for, in order
 };
 
 // Another client owns PRIMARY and answers the manager's request in its own way.
@@ -94,14 +96,16 @@ TEST_F(selection, fetch_from_another_owner) {
     std::string big(100000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    const std::vector<std::string> utf8 = {"UTF8_STRING"};
+    const std::vector<std::string> both = {"UTF8_STRING", "STRING"};
     const owner_case cases[] = {
-        {"plain text", answer::text, "from the owner", "STRING", ok("from the owner")},
-        {"100 000 bytes, read in pieces", answer::text, big, "STRING", ok(big)},
-        {"another 8-bit type", answer::text, "utf8 text", "UTF8_STRING", ok("utf8 text")},
-        {"a zero byte", answer::text, std::string("ab\0cd", 5), "STRING", ok("ab")},
-        {"refusal: cut buffer 0", answer::refuse, "", "STRING", ok("in the cut buffer")},
-        {"32-bit data", answer::format_32, "", "STRING", no_text()},
-        {"named but unwritten property", answer::empty_property, "", "STRING", no_text()},
+        {"plain text", answer::text, "from the owner", "UTF8_STRING", ok("from the owner"), utf8},
+        {"100 000 bytes, read in pieces", answer::text, big, "UTF8_STRING", ok(big), utf8},
+        {"another 8-bit type", answer::text, "latin text", "STRING", ok("latin text"), utf8},
+        {"a zero byte", answer::text, std::string("ab\0cd", 5), "UTF8_STRING", ok("ab"), utf8},
+        {"refusal: cut buffer 0", answer::refuse, "", "STRING", ok("in the cut buffer"), both},
+        {"32-bit data", answer::format_32, "", "STRING", no_text(), utf8},
+        {"named but unwritten property", answer::empty_property, "", "STRING", no_text(), utf8},
     };
     selection_client owner(dpy());
     set_cut_buffer(dpy(), "in the cut buffer");
@@ -110,14 +114,53 @@ TEST_F(selection, fetch_from_another_owner) {
         owner.how = c.how;
         owner.text = c.text;
         owner.type = intern(dpy(), c.type);
-        const int before = owner.requests_seen;
+        owner.targets_asked.clear();
         auto reply = getsel_served_by(owner);
         ASSERT_TRUE(reply.has_value()) << c.what << ": no answer";
         EXPECT_EQ(reply->has_text, c.reply.has_text) << c.what;
         EXPECT_EQ(reply->success, c.reply.success) << c.what;
         EXPECT_EQ(reply->text.size(), c.reply.text.size()) << c.what;
         EXPECT_TRUE(reply->text == c.reply.text) << c.what << ": the text differs";
-        EXPECT_EQ(owner.requests_seen, before + 1) << c.what;
+        EXPECT_EQ(owner.targets_asked, c.asked) << c.what;
+    }
+    EXPECT_TRUE(wm().responsive());
+}
+
+struct offers_case {
+    const char* what;
+    std::vector<offer> offers;
+    remote_reply reply;
+    std::vector<std::string> asked;
+};
+
+// The manager asks for UTF-8 first and takes it whenever the owner offers
+// it; an owner of the older forms only is asked for STRING.
+TEST_F(selection, fetch_asks_for_utf8_first) {
+    const std::string text = "Grüße, Ελλάδα, 日本語";
+    const std::string latin1 = "Gr\xfc\xdf"
+                               "e";
+    const offers_case cases[] = {
+        {"UTF8_STRING only", {{"UTF8_STRING", "UTF8_STRING", text}}, ok(text), {"UTF8_STRING"}},
+        {"UTF8_STRING and STRING",
+         {{"STRING", "STRING", latin1}, {"UTF8_STRING", "UTF8_STRING", text}},
+         ok(text),
+         {"UTF8_STRING"}},
+        {"STRING only", {{"STRING", "STRING", latin1}}, ok(latin1), {"UTF8_STRING", "STRING"}},
+        {"COMPOUND_TEXT only: cut buffer 0",
+         {{"COMPOUND_TEXT", "COMPOUND_TEXT", "abc"}},
+         ok("in the cut buffer"),
+         {"UTF8_STRING", "STRING"}},
+    };
+    selection_client owner(dpy());
+    set_cut_buffer(dpy(), "in the cut buffer");
+    ASSERT_TRUE(owner.own_primary());
+    for (const offers_case& c : cases) {
+        owner.offers = c.offers;
+        owner.targets_asked.clear();
+        auto reply = getsel_served_by(owner);
+        ASSERT_TRUE(reply.has_value()) << c.what << ": no answer";
+        EXPECT_EQ(*reply, c.reply) << c.what;
+        EXPECT_EQ(owner.targets_asked, c.asked) << c.what;
     }
     EXPECT_TRUE(wm().responsive());
 }
@@ -172,17 +215,18 @@ TEST_F(selection, answer_requests_for_the_selection) {
     EXPECT_NE(targets->property, static_cast<Atom>(None));
     EXPECT_EQ(targets->type, XA_ATOM);
     EXPECT_EQ(targets->format, 32);
-    const std::vector<long> expected = {static_cast<long>(intern(dpy(), "TARGETS")),
-                                        static_cast<long>(XA_STRING),
-                                        static_cast<long>(intern(dpy(), "TEXT")),
-                                        static_cast<long>(intern(dpy(), "COMPOUND_TEXT"))};
+    // The four forms in their old order, then UTF-8.
+    const std::vector<long> expected = {
+        static_cast<long>(intern(dpy(), "TARGETS")), static_cast<long>(XA_STRING),
+        static_cast<long>(intern(dpy(), "TEXT")), static_cast<long>(intern(dpy(), "COMPOUND_TEXT")),
+        static_cast<long>(intern(dpy(), "UTF8_STRING"))};
     EXPECT_EQ(targets->items32, expected);
 
     const target_case cases[] = {
         {"STRING", "STRING"},
         {"TEXT", "COMPOUND_TEXT"},
         {"COMPOUND_TEXT", "COMPOUND_TEXT"},
-        {"UTF8_STRING", nullptr},
+        {"UTF8_STRING", "UTF8_STRING"},
         {"INTEGER", nullptr},
         {"MULTIPLE", nullptr},
         {"PW_NO_SUCH_TARGET", nullptr},
@@ -235,6 +279,181 @@ TEST_F(selection, answer_with_long_text_and_without_property) {
     auto bytes = harness::read_property(dpy(), w, XA_STRING, XA_STRING);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->size(), big.size());
+}
+
+struct utf8_case {
+    const char* what;
+    std::string text;                 // given to putsel, in UTF-8
+    std::string utf8;                 // the UTF8_STRING form
+    std::optional<std::string> latin; // the STRING form, when all of it is Latin-1
+};
+
+// Texts beyond ASCII: UTF8_STRING gives the held bytes exactly, STRING stays
+// Latin-1.
+const utf8_case utf8_cases[] = {
+    {"Latin-1", "Grüße, café, ½ °C, ÿ", "Grüße, café, ½ °C, ÿ",
+     "Gr\xfc\xdf"
+     "e, caf\xe9, \xbd \xb0"
+     "C, \xff"},
+    {"Latin beyond Latin-1", "œuvre, 5 €, Łódź", "œuvre, 5 €, Łódź", std::nullopt},
+    {"Greek", "Καλημέρα κόσμε", "Καλημέρα κόσμε", std::nullopt},
+    {"CJK", "日本語のテキスト 中文 한국어", "日本語のテキスト 中文 한국어", std::nullopt},
+    {"beyond the first plane", "𝄞 𠀋", "𝄞 𠀋", std::nullopt},
+    {"a byte that is no UTF-8",
+     "a\xff"
+     "b",
+     "a\xef\xbf\xbd"
+     "b",
+     std::nullopt},
+};
+
+TEST_F(selection, utf8_string_gives_the_exact_text) {
+    selection_client requestor(dpy());
+    const Atom utf8_string = intern(dpy(), "UTF8_STRING");
+    for (const utf8_case& c : utf8_cases) {
+        ASSERT_EQ(command("putsel " + c.text), no_text()) << c.what;
+        auto answer = convert(dpy(), requestor, XA_PRIMARY, utf8_string);
+        ASSERT_TRUE(answer.has_value()) << c.what << ": no answer";
+        EXPECT_NE(answer->property, static_cast<Atom>(None)) << c.what;
+        EXPECT_EQ(answer->type, utf8_string) << c.what;
+        EXPECT_EQ(answer->format, 8) << c.what;
+        EXPECT_EQ(answer->bytes, c.utf8) << c.what;
+        if (c.latin) {
+            auto latin = convert(dpy(), requestor, XA_PRIMARY, XA_STRING);
+            ASSERT_TRUE(latin.has_value()) << c.what;
+            EXPECT_EQ(latin->type, XA_STRING) << c.what;
+            EXPECT_EQ(latin->bytes, *c.latin) << c.what;
+        }
+    }
+
+    // A long text goes out whole in this form too.
+    std::string big;
+    while (big.size() < 100000)
+        big += "日本語 Ελλάδα ";
+    ASSERT_EQ(command("putsel " + big), no_text());
+    auto answer = convert(dpy(), requestor, XA_PRIMARY, utf8_string);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->type, utf8_string);
+    EXPECT_EQ(answer->bytes.size(), big.size());
+    EXPECT_TRUE(answer->bytes == big) << "the served text differs";
+    EXPECT_TRUE(wm().responsive());
+}
+
+bool installed(const std::string& program) {
+    return run_program({"sh", "-c", "command -v " + program}).exit_code() == 0;
+}
+
+// How xclip and xsel print PRIMARY, and take it (staying in the
+// foreground, so that the test ends them).
+struct selection_tool {
+    const char* name;
+    std::vector<std::string> print;
+    std::vector<std::string> own; // reads the text from standard input
+};
+
+const selection_tool selection_tools[] = {
+    {"xclip",
+     {"xclip", "-o", "-selection", "primary"},
+     {"xclip", "-quiet", "-selection", "primary", "-i"}},
+    {"xsel", {"xsel", "-o", "-p"}, {"xsel", "-n", "-p", "-i"}},
+};
+
+class selection_with_tools : public selection,
+                             public ::testing::WithParamInterface<selection_tool> {
+  protected:
+    void SetUp() override {
+        if (!installed(GetParam().name))
+            GTEST_SKIP() << GetParam().name << " is not installed (scripts/deps.sh installs it)";
+        selection::SetUp();
+    }
+    program_result print_selection() {
+        return run_program(GetParam().print, 10s, {{"DISPLAY", server().name()}});
+    }
+};
+
+// `paneward -c 'putsel ...'`, then the tool prints the text byte for byte.
+TEST_P(selection_with_tools, prints_the_exact_text_of_putsel) {
+    for (const utf8_case& c : utf8_cases) {
+        program_result put = client({"-c", "putsel " + c.text});
+        ASSERT_EQ(put.exit_code(), 0) << c.what << ": " << ::testing::PrintToString(put);
+        program_result printed = print_selection();
+        ASSERT_EQ(printed.exit_code(), 0) << c.what << ": " << ::testing::PrintToString(printed);
+        EXPECT_EQ(printed.out, c.utf8) << c.what;
+    }
+}
+
+// The tool owns PRIMARY; getsel gives its text exactly.
+TEST_P(selection_with_tools, getsel_of_its_text) {
+    const std::string text = "Grüße, Καλημέρα, 日本語";
+    temp_dir dir;
+    write_file(dir / "text", text);
+    std::string own;
+    for (const std::string& word : GetParam().own)
+        own += word + " ";
+    spawn_options o;
+    o.argv = {"sh", "-c", "exec " + own + "< '" + (dir / "text").string() + "'"};
+    o.env = {{"DISPLAY", server().name()}};
+    process tool(o);
+    ASSERT_TRUE(wait_until(
+        dpy(), [&] { return XGetSelectionOwner(dpy(), XA_PRIMARY) != None; }, 10s))
+        << GetParam().name << " never took PRIMARY";
+    EXPECT_EQ(command("getsel"), ok(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(tools, selection_with_tools, ::testing::ValuesIn(selection_tools),
+                         [](const ::testing::TestParamInfo<selection_tool>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The line editor's kill becomes the selection in every form, UTF-8 exactly.
+// The prompt reads its keys alone, so the text is asked for once it is gone.
+TEST_F(selection, the_line_editors_kill_is_served_in_utf8) {
+    const std::string text = "exec Grüße Καλημέρα 日本語";
+    running_program prompt(
+        {paneward_binary(), "-d", server().name(), "-i", "-c", "prompt T:" + text});
+    ASSERT_TRUE(keys::wait_keyboard_grab(dpy()));
+    // Control-u kills everything before the cursor, which stands at the end.
+    keys::tap(dpy(), XK_u, {XK_Control_L});
+    EXPECT_TRUE(wait_until(
+        dpy(), [&] { return cut_buffer() == text + std::string(1, '\0'); }, 5s));
+    keys::tap(dpy(), XK_Escape);
+    EXPECT_FALSE(prompt.finish(10s).timed_out());
+    ASSERT_TRUE(keys::wait_keyboard_grab(dpy(), false));
+
+    selection_client requestor(dpy());
+    auto answer = convert(dpy(), requestor, XA_PRIMARY, intern(dpy(), "UTF8_STRING"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->type, intern(dpy(), "UTF8_STRING"));
+    EXPECT_EQ(answer->bytes, text) << "the zero byte stays in the cut buffer";
+    for (const selection_tool& tool : selection_tools) {
+        if (!installed(tool.name))
+            continue;
+        program_result printed = run_program(tool.print, 10s, {{"DISPLAY", server().name()}});
+        EXPECT_EQ(printed.out, text) << tool.name;
+    }
+}
+
+// A yank in the line editor fetches from an owner that offers UTF-8 only.
+TEST_F(selection, yank_fetches_utf8_from_another_owner) {
+    const std::string text = "Καλημέρα 日本語";
+    selection_client owner(dpy());
+    owner.offers = {{"UTF8_STRING", "UTF8_STRING", text}};
+    ASSERT_TRUE(owner.own_primary());
+    running_program prompt({paneward_binary(), "-d", server().name(), "-i", "-c", "prompt T:"});
+    ASSERT_TRUE(keys::wait_keyboard_grab(dpy()));
+    keys::tap(dpy(), XK_y, {XK_Control_L});
+    ASSERT_TRUE(wait_until(
+        dpy(),
+        [&] {
+            owner.serve_queued();
+            return owner.requests_seen > 0;
+        },
+        5s));
+    keys::tap(dpy(), XK_Return);
+    program_result r = prompt.finish(10s);
+    EXPECT_FALSE(r.timed_out());
+    EXPECT_EQ(r.out, text + "\n");
+    EXPECT_EQ(owner.targets_asked, std::vector<std::string>{"UTF8_STRING"});
 }
 
 // The manager waits this long for a selection owner (ten seconds unless told).
