@@ -26,14 +26,19 @@ std::uint32_t item32(const property_data& p, unsigned long i) {
 
 } // namespace
 
+// The ICCCM's WM_HINTS has nine fields. Clients older than its window group
+// field write the first eight, which Xlib and xcb-icccm still take as
+// hints; anything shorter they take as no hints at all, and so must the
+// manager, or a client that wrote a stray flags word and a zero would
+// never get the focus.
 std::optional<input_hints> parse_wm_hints(const std::optional<property_data>& p) {
-    if (!p || p->type != XA_WM_HINTS || p->format != 32 || p->items < 1 ||
+    constexpr unsigned long fewest_items = 8;
+    if (!p || p->type != XA_WM_HINTS || p->format != 32 || p->items < fewest_items ||
         p->bytes.size() < p->items * 4)
         return std::nullopt;
     input_hints h;
     h.flags = static_cast<long>(item32(*p, 0));
-    // A flag whose field was not sent counts as absent.
-    if ((h.flags & InputHint) && p->items >= 2)
+    if (h.flags & InputHint)
         h.input = item32(*p, 1) != 0;
     h.urgency = (h.flags & XUrgencyHint) != 0;
     return h;

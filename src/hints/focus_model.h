@@ -13,7 +13,7 @@
 struct managed_window;
 
 // The fields of WM_HINTS this manager uses; nothing for a property of the
-// wrong type or format, or too short for its flags word.
+// wrong type or format, or of fewer than eight items.
 struct input_hints {
     long flags = 0;
     bool input = true;

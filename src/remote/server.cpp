@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/state.h"
 #include "core/xprop.h"
@@ -23,16 +26,21 @@ std::optional<remote_request> decode_remote_request(const std::string& bytes) {
     return remote_request{bytes[0] != 0, bytes.substr(1, end - 1)};
 }
 
+// The most bytes of property data one request carries.
+static std::size_t largest_property_write() {
+    long units = XExtendedMaxRequestSize(wm.display);
+    if (units == 0)
+        units = XMaxRequestSize(wm.display);
+    return static_cast<std::size_t>(units) * 4 - 64;
+}
+
 static void send_reply(Window request, const std::optional<cmd_result>& result) {
     std::string reply;
     if (result && result->text)
         reply = (result->success ? "1" : "0") + *result->text;
     // A reply longer than the server takes in one request would be refused
     // and the client left waiting for ever: it is cut to what fits.
-    long units = XExtendedMaxRequestSize(wm.display);
-    if (units == 0)
-        units = XMaxRequestSize(wm.display);
-    const std::size_t most = static_cast<std::size_t>(units) * 4 - 64;
+    const std::size_t most = largest_property_write();
     if (reply.size() > most)
         reply.resize(most);
     // Through XCB, and out at once: the client learns of the reply from its
@@ -89,33 +97,38 @@ static bool serve_request(Window request) {
     return true;
 }
 
-// The queue is read in chunks of many entries rather than one entry per
-// request: when several clients have queued at once, each entry after the
-// first costs no round trip of its own. The read that reaches the end deletes
-// the property, so a client appending meanwhile starts a new queue and
-// notifies us again; nothing is served twice and nothing is lost.
-//
-// Entries are four bytes, but the queue is appended in format 8, so a client
-// that appends some other length shifts every entry after its own. The
-// reading therefore keeps step with the entries that turn out to be requests
-// and, past one that is none, moves on a byte at a time until it meets a
-// request again: the entries of well-behaved clients after a bad append are
-// all served, and a trailing partial entry is dropped with the queue.
-void run_remote_requests(Window root) {
-    constexpr long chunk_units = 1024; // 32-bit units: 1024 entries
-    // Stale entries (requests whose clients went away) cost four misses each.
-    constexpr int most_misses = 256;
-    std::string pending; // bytes read but not yet stepped over
-    int misses = 0;
-    for (long offset = 0;;) {
+// The most of the queue that one notification serves: 1024 entries. What
+// lies beyond waits for the main loop's next turn, so that a queue full of
+// junk holds up the other clients' events by no more than this.
+constexpr std::size_t turn_bytes = 4096;
+// Windows asked about in one batch of reads.
+constexpr std::size_t batch_windows = 1024;
+
+static std::uint32_t entry_at(const std::string& queue, std::size_t at) {
+    std::uint32_t id = 0;
+    std::memcpy(&id, queue.data() + at, 4);
+    return id;
+}
+
+// The whole queue, taken off the root: the server deletes it with the read
+// that reaches its end. A queue that outgrows the first read comes in one
+// more (or, while clients append, a few), and none of it is left behind:
+// a client appending after the last read starts a new queue and notifies
+// us again. When a read fails, what came before it is still served; the
+// rest stays in the property.
+static std::string take_queue(Window root) {
+    std::string queue;
+    long offset = 0;
+    long units = 1024;
+    for (;;) {
         auto chunk = collect_property(
-            request_property(root, wm.pw_command_request, offset, chunk_units, true, XA_WINDOW));
+            request_property(root, wm.pw_command_request, offset, units, true, XA_WINDOW));
         if (!chunk) {
             report_error("XGetWindowProperty Failed\n");
-            return;
+            return queue;
         }
         if (chunk->type == None)
-            return;
+            return queue;
         if (chunk->type != XA_WINDOW || (chunk->format != 8 && chunk->format != 32)) {
             // A queue of the wrong type or format would refuse every later
             // append; drop it. Of the right type it went with the read that
@@ -123,28 +136,84 @@ void run_remote_requests(Window root) {
             // fresh queue of a client that appended since.
             if (chunk->type != XA_WINDOW || chunk->bytes_after > 0)
                 XDeleteProperty(wm.display, root, wm.pw_command_request);
-            return;
+            return queue;
         }
-        pending += chunk->bytes;
-        std::size_t at = 0;
-        while (at + 4 <= pending.size()) {
-            std::uint32_t id = 0;
-            std::memcpy(&id, pending.data() + at, 4);
-            if (serve_request(static_cast<Window>(id))) {
-                at += 4;
-                misses = 0;
-            } else if (++misses > most_misses) {
-                // Junk, not a shifted queue, and each miss costs a round trip:
-                // the rest of what was read goes unlooked at.
-                at = pending.size();
-                misses = 0;
-            } else {
-                at += 1;
-            }
-        }
-        pending.erase(0, at);
+        queue += chunk->bytes;
         if (chunk->bytes_after == 0)
-            return;
+            return queue;
         offset += static_cast<long>(chunk->bytes.size() / 4);
+        units = static_cast<long>((chunk->bytes_after + 3) / 4);
+    }
+}
+
+// What the batches of reads found out: whether a window named in the queue
+// holds a command. One whose command was taken holds none any more.
+using command_holders = std::unordered_map<std::uint32_t, bool>;
+
+// Asks in one batch, without taking anything, whether the windows named at
+// `at`, `at + step`, ... (before `end`) hold a command, for as many not
+// asked about yet as one batch takes: the entries a walk reaches next cost
+// one round trip together, however many name no request.
+static void ask_ahead(const std::string& queue, std::size_t at, std::size_t step, std::size_t end,
+                      command_holders& holders) {
+    std::vector<std::pair<std::uint32_t, pending_property>> asked;
+    for (std::size_t p = at; p < end && p + 4 <= queue.size() && asked.size() < batch_windows;
+         p += step) {
+        const std::uint32_t id = entry_at(queue, p);
+        if (holders.try_emplace(id, false).second)
+            asked.emplace_back(id, request_property(static_cast<Window>(id), wm.pw_command, 0, 0,
+                                                    false, AnyPropertyType));
+    }
+    // A window that went away answers with an error, which ends here.
+    for (auto& [id, pending] : asked) {
+        auto reply = collect_property(pending);
+        holders[id] = reply && reply->type != None;
+    }
+}
+
+// What one turn left of the queue goes back in front of it, before what
+// clients have appended since: nothing is lost or reordered, and the
+// notification of the change brings the main loop back here once it has
+// handled what came before. Pieces that one request carries, put in front
+// from the last one on.
+static void put_back(Window root, const std::string& rest) {
+    const std::size_t most = largest_property_write();
+    for (std::size_t end = rest.size(); end > 0;) {
+        const std::size_t begin = end > most ? end - most : 0;
+        XChangeProperty(wm.display, root, wm.pw_command_request, XA_WINDOW, 8, PropModePrepend,
+                        reinterpret_cast<const unsigned char*>(rest.data() + begin),
+                        static_cast<int>(end - begin));
+        end = begin;
+    }
+}
+
+// Entries are four bytes, but the queue is appended in format 8, so a client
+// that appends some other length shifts every entry after its own. The
+// reading therefore keeps step with the entries that turn out to be requests
+// and, past one that is none, moves on a byte at a time until it meets a
+// request again: the entries of well-behaved clients after a bad append are
+// all served, whatever stands before them, and a trailing partial entry is
+// dropped with the queue. Whether an entry names a request is asked ahead
+// for many entries at once, so junk costs no round trip of its own; only a
+// request, taken and answered, does.
+void run_remote_requests(Window root) {
+    const std::string queue = take_queue(root);
+    command_holders holders;
+    std::size_t step = 4; // where the next batch asks: entry by entry, or byte by byte after junk
+    for (std::size_t at = 0; at + 4 <= queue.size();) {
+        if (at >= turn_bytes) {
+            put_back(root, queue.substr(at));
+            return;
+        }
+        const std::uint32_t id = entry_at(queue, at);
+        auto holder = holders.find(id);
+        if (holder == holders.end()) {
+            ask_ahead(queue, at, step, turn_bytes, holders);
+            holder = holders.find(id);
+        }
+        const bool served = holder->second && serve_request(static_cast<Window>(id));
+        holder->second = false;
+        step = served ? 4 : 1;
+        at += step;
     }
 }

@@ -114,23 +114,6 @@ bool selects_its_own_events(Window window) {
     return false;
 }
 
-bool add_subscriber(Window window, Window root, std::string first_lines) {
-    if (window == None || find_subscriber(window) || selects_its_own_events(window) ||
-        wm.stream.subscribers.size() >= max_subscribers)
-        return false;
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(wm.display, window, &attrs))
-        return false;
-    if (!lookup_window_by_xid(window))
-        XSelectInput(wm.display, window, PropertyChangeMask | StructureNotifyMask);
-    event_subscriber s;
-    s.window = window;
-    s.root = root;
-    s.queued = std::move(first_lines);
-    wm.stream.subscribers.push_back(std::move(s));
-    return true;
-}
-
 void write_queued(event_subscriber& s) {
     for (std::size_t at = 0; at < s.queued.size(); at += write_chunk) {
         std::size_t n = std::min(write_chunk, s.queued.size() - at);
@@ -141,6 +124,50 @@ void write_queued(event_subscriber& s) {
         s.unread += n;
     }
     s.queued.clear();
+}
+
+// It stopped reading, or its place is wanted: it hears no more from us
+// after this line. The caller rewrites the lists.
+std::vector<event_subscriber>::iterator
+drop_with_overflow(std::vector<event_subscriber>::iterator it) {
+    event_subscriber& s = *it;
+    s.queued += event_line("overflow").take();
+    write_queued(s);
+    if (!lookup_window_by_xid(s.window))
+        XSelectInput(wm.display, s.window, NoEventMask);
+    return wm.stream.subscribers.erase(it);
+}
+
+// A full table takes a newcomer all the same: any client can register
+// windows that never read, and were the first ones to stay, they would
+// keep every later subscriber out. The one that has left the most text
+// unread (the earliest of equals) makes room, as if it had overflowed.
+void make_room_for_a_subscriber() {
+    auto& all = wm.stream.subscribers;
+    if (all.size() < max_subscribers)
+        return;
+    auto pending = [](const event_subscriber& s) { return s.unread + s.queued.size(); };
+    drop_with_overflow(std::max_element(all.begin(), all.end(),
+                                        [&](const event_subscriber& a, const event_subscriber& b) {
+                                            return pending(a) < pending(b);
+                                        }));
+}
+
+bool add_subscriber(Window window, Window root, std::string first_lines) {
+    if (window == None || find_subscriber(window) || selects_its_own_events(window))
+        return false;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(wm.display, window, &attrs))
+        return false;
+    make_room_for_a_subscriber();
+    if (!lookup_window_by_xid(window))
+        XSelectInput(wm.display, window, PropertyChangeMask | StructureNotifyMask);
+    event_subscriber s;
+    s.window = window;
+    s.root = root;
+    s.queued = std::move(first_lines);
+    wm.stream.subscribers.push_back(std::move(s));
+    return true;
 }
 
 void forget_subscriber(std::vector<event_subscriber>::iterator it) {
@@ -387,12 +414,7 @@ void flush() {
             ++it;
             continue;
         }
-        // It stopped reading: it hears no more from us after this line.
-        s.queued = event_line("overflow").take();
-        write_queued(s);
-        if (!lookup_window_by_xid(s.window))
-            XSelectInput(wm.display, s.window, NoEventMask);
-        it = wm.stream.subscribers.erase(it);
+        it = drop_with_overflow(it);
         dropped = true;
     }
     if (dropped)

@@ -29,6 +29,10 @@ property_data wm_hints(std::vector<std::uint32_t> items, Atom type = XA_WM_HINTS
 }
 
 TEST(wm_hints, the_input_hint_and_the_urgency_bit_are_read_only_from_a_sound_property) {
+    // Nine fields as the ICCCM has them; eight are what clients older than
+    // the window group field write, and are taken too. Anything shorter, or
+    // of another type or format, is no hints at all: the window takes the
+    // focus and is not urgent.
     struct {
         std::optional<property_data> property;
         bool hints; // false: read as no hints at all
@@ -40,11 +44,19 @@ TEST(wm_hints, the_input_hint_and_the_urgency_bit_are_read_only_from_a_sound_pro
         {wm_hints({InputHint, 0, 0, 0, 0, 0, 0, 0, 0}), true, false, false, "input false"},
         {wm_hints({InputHint, 1, 0, 0, 0, 0, 0, 0, 0}), true, true, false, "input true"},
         {wm_hints({XUrgencyHint, 0, 0, 0, 0, 0, 0, 0, 0}), true, true, true, "urgent, no input"},
-        {wm_hints({InputHint | XUrgencyHint, 0}), true, false, true, "short, both fields there"},
-        {wm_hints({InputHint}), true, true, false, "the input flag without its field"},
+        {wm_hints({0, 0, 0, 0, 0, 0, 0, 0, 0}), true, true, false, "no flags"},
+        {wm_hints({InputHint | XUrgencyHint, 0, 0, 0, 0, 0, 0, 0}), true, false, true,
+         "eight items, no window group"},
+        {wm_hints({InputHint | XUrgencyHint, 0, 0, 0, 0, 0, 0}), false, true, false, "seven items"},
+        {wm_hints({InputHint | XUrgencyHint, 0}), false, true, false, "two items"},
+        {wm_hints({InputHint}), false, true, false, "the flags alone"},
         {wm_hints({}), false, true, false, "empty"},
-        {wm_hints({InputHint, 0}, XA_STRING), false, true, false, "wrong type"},
-        {wm_hints({InputHint, 0}, XA_WM_HINTS, 8), false, true, false, "wrong format"},
+        {wm_hints({InputHint, 0, 0, 0, 0, 0, 0, 0, 0}, XA_STRING), false, true, false,
+         "wrong type"},
+        {wm_hints({InputHint, 0, 0, 0, 0, 0, 0, 0, 0}, XA_WM_HINTS, 8), false, true, false,
+         "format 8"},
+        {wm_hints({InputHint, 0, 0, 0, 0, 0, 0, 0, 0}, XA_WM_HINTS, 16), false, true, false,
+         "format 16"},
     };
     for (const auto& c : cases) {
         std::optional<input_hints> h = parse_wm_hints(c.property);

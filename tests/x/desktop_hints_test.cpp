@@ -502,7 +502,7 @@ TEST_F(desktop_hints, demands_attention_requests_add_remove_and_toggle_urgency) 
 // ---------------------------------------------------------------------------
 // The focus model: the input hint against WM_TAKE_FOCUS
 
-enum class hints_kind { none, input_true, input_false, wrong_format, flags_only };
+enum class hints_kind { none, input_true, input_false, wrong_format, flags_only, two_items };
 
 struct focus_case {
     hints_kind hints;
@@ -534,10 +534,17 @@ TEST_P(focus_model, decides_who_sets_the_focus) {
         break;
     }
     case hints_kind::flags_only: {
-        // InputHint without the input field: the flag counts for nothing.
+        // The flags word alone, InputHint without its field: no hints.
         long flags = InputHint;
         XChangeProperty(dpy(), t.id(), XA_WM_HINTS, XA_WM_HINTS, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&flags), 1);
+        break;
+    }
+    case hints_kind::two_items: {
+        // Input false, but too short to be hints at all.
+        long items[2] = {InputHint, 0};
+        XChangeProperty(dpy(), t.id(), XA_WM_HINTS, XA_WM_HINTS, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(items), 2);
         break;
     }
     }
@@ -610,7 +617,8 @@ INSTANTIATE_TEST_SUITE_P(
                       focus_case{hints_kind::input_false, false, false, "no_input"},
                       focus_case{hints_kind::input_false, true, false, "no_input_take_focus"},
                       focus_case{hints_kind::wrong_format, false, true, "wrong_format"},
-                      focus_case{hints_kind::flags_only, false, true, "flags_only"}),
+                      focus_case{hints_kind::flags_only, false, true, "flags_only"},
+                      focus_case{hints_kind::two_items, false, true, "two_items"}),
     [](const ::testing::TestParamInfo<focus_case>& info) { return info.param.name; });
 
 // A window shown at once as it maps is told a real time too: the map

@@ -352,6 +352,49 @@ TEST_F(stream_test, the_number_of_subscribers_is_bounded) {
     EXPECT_TRUE(wait_subscriber_count(0));
 }
 
+TEST_F(stream_test, a_full_table_makes_room_for_a_new_subscriber) {
+    // Squatters: windows that register and never read what they are sent.
+    std::vector<Window> squatters;
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    for (int i = 0; i < 80; ++i)
+        squatters.push_back(XCreateWindow(dpy(), root(), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                          CopyFromParent, CWOverrideRedirect, &attrs));
+    std::vector<unsigned long> ids(squatters.begin(), squatters.end());
+    XChangeProperty(dpy(), root(), intern(dpy(), "PW_EVENTS_REQUEST"), XA_WINDOW, 32,
+                    PropModeAppend, reinterpret_cast<unsigned char*>(ids.data()),
+                    static_cast<int>(ids.size()));
+    barrier();
+    ASSERT_EQ(listed_subscribers().size(), 64u);
+
+    event_client late(server().name());
+    const std::vector<std::string> got = late.lines_until("ready");
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), "version\t1");
+    EXPECT_EQ(got.back(), "ready");
+    EXPECT_EQ(command("echo heard"), no_text());
+    EXPECT_EQ(late.lines_until("message\theard").size(), 1u);
+
+    // Every squatter that made room was told so as the last thing it got.
+    const std::vector<Window> listed = listed_subscribers();
+    EXPECT_EQ(listed.size(), 64u);
+    int dropped = 0;
+    for (Window w : squatters) {
+        SCOPED_TRACE(w);
+        const bool kept = std::count(listed.begin(), listed.end(), w) == 1;
+        const std::string text =
+            read_property(dpy(), w, intern(dpy(), "PW_EVENTS"), XA_STRING).value_or("");
+        ASSERT_TRUE(text.starts_with("version\t1\n")) << text;
+        const bool told = text.ends_with("\noverflow\n");
+        EXPECT_NE(kept, told) << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+        dropped += told ? 1 : 0;
+    }
+    EXPECT_EQ(dropped, 80 - 64 + 1);
+    for (Window w : squatters)
+        XDestroyWindow(dpy(), w);
+    EXPECT_TRUE(wait_subscriber_count(1));
+}
+
 TEST_F(stream_test, restart_sends_a_fresh_snapshot_and_quit_ends_the_clients) {
     event_client c(server().name());
     event_client j(server().name(), {"--json"});

@@ -290,6 +290,54 @@ TEST_F(remote_channel, an_append_of_another_length_than_an_entry_shifts_no_other
     }
 }
 
+TEST_F(remote_channel, requests_behind_any_number_of_junk_entries_are_answered) {
+    const Atom queue = intern(dpy(), "PW_COMMAND_REQUEST");
+    auto entry = [](Window w) {
+        const std::uint32_t id = static_cast<std::uint32_t>(w);
+        return std::string(reinterpret_cast<const char*>(&id), sizeof id);
+    };
+    // Entries that name no request, of each kind in turn: a window gone
+    // (a client that went away), one that holds no command, None, the root.
+    std::vector<Window> kept;
+    auto junk = [&](int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i) {
+            Window w = root();
+            if (i % 4 < 2) {
+                w = XCreateSimpleWindow(dpy(), root(), 0, 0, 1, 1, 0, 0, 0);
+                if (i % 4 == 0)
+                    XDestroyWindow(dpy(), w);
+                else
+                    kept.push_back(w);
+            } else if (i % 4 == 2) {
+                w = None;
+            }
+            bytes += entry(w);
+        }
+        return bytes;
+    };
+    for (int count : {64, 65, 300, 5000}) {
+        SCOPED_TRACE(count);
+        remote_request first(dpy(), root(), command_property("echo first"), false);
+        remote_request second(dpy(), root(), command_property("sdump"), false);
+        // One append, so that the manager finds the whole queue at once.
+        const std::string bytes = junk(count) + entry(first.window()) + junk(count) +
+                                  entry(second.window()) + junk(count);
+        XChangeProperty(dpy(), root(), queue, XA_WINDOW, 8, PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int>(bytes.size()));
+        XFlush(dpy());
+        EXPECT_EQ(first.wait_reply(), no_text());
+        EXPECT_EQ(second.wait_reply(), ok("0 0 0 1024 768 1"));
+        // Nothing of it is left to hold up the next request.
+        EXPECT_EQ(remote("sdump"), ok("0 0 0 1024 768 1"));
+        EXPECT_EQ(read_property(dpy(), root(), queue), std::nullopt);
+        for (Window w : kept)
+            XDestroyWindow(dpy(), w);
+        kept.clear();
+    }
+}
+
 TEST_F(remote_channel, a_reply_longer_than_one_request_can_carry_is_cut_to_what_fits) {
     // One window whose title, 64 characters, the format names 300 000 times:
     // some 19 MB of window list, more than the 16 MB of the largest request.
