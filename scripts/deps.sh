@@ -43,6 +43,7 @@ packages=(
   feh               # a real fullscreen client
   xclip             # real programs that print and take the primary selection
   xsel
+  locales           # the locale sources: a test makes a KOI8-R locale with localedef
   gdb               # where a hung manager waits, in fuzzing reports
 )
 

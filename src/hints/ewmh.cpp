@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,28 @@ void publish_frame_extents(Window xid) {
     publish_longs(xid, hint_atom(hint::net_frame_extents), XA_CARDINAL, extents);
 }
 
+// The name the manager shows for the window, in UTF-8, where pagers would
+// not find it otherwise: the user's title, or a title that came from
+// WM_NAME (Latin-1, compound text, a locale's encoding). A title from a
+// UTF-8 _NET_WM_NAME needs none.
+std::optional<std::string> visible_name(const managed_window& win) {
+    if (win.has_user_title)
+        return win.user_title;
+    if (win.client_title && !win.title_from_net_wm_name)
+        return win.client_title;
+    return std::nullopt;
+}
+
+void publish_visible_name(const managed_window& win) {
+    const Atom property = hint_atom(hint::net_wm_visible_name);
+    if (property == None)
+        return;
+    if (const std::optional<std::string> name = visible_name(win))
+        publish_text(win.xid, property, hint_atom(hint::utf8_string), *name);
+    else
+        unpublish_property(win.xid, property);
+}
+
 // The window's hints; its desktop too unless `desktop` is negative (unchanged).
 void publish_window_hints(managed_window& win, long desktop) {
     const long index[] = {desktop};
@@ -187,6 +210,7 @@ void publish_window_hints(managed_window& win, long desktop) {
     publish_longs(win.xid, hint_atom(hint::net_wm_allowed_actions), XA_ATOM, actions);
     publish_frame_extents(win.xid);
     publish_net_wm_state(win);
+    publish_visible_name(win);
 }
 
 // A window no longer managed: its desktop, actions and states go with its

@@ -52,6 +52,9 @@ struct managed_window {
     int number = -1;
     std::string user_title = "Unnamed";
     std::optional<std::string> client_title;
+    // The client's title came from a UTF-8 _NET_WM_NAME, not from WM_NAME
+    // (whatever its encoding): only then do pagers already read it in UTF-8.
+    bool title_from_net_wm_name = false;
     std::optional<std::string> res_name;
     std::optional<std::string> res_class;
     int x = 0;

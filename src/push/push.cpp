@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/publish.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "core/xprop.h"
@@ -76,12 +77,16 @@ void send_nudge(const managed_window& win) {
 
 // What a newly managed window gets once: the keys of `top`, the border
 // colour of the windows without the focus, and no visible name left by an
-// earlier run (before a restart) or another manager, which no title of the
-// user's holds now.
+// earlier run (before a restart) or another manager: the one it is to have
+// is published with its other desktop hints.
 void set_up_new_window(managed_window& win) {
     win.newly_managed = false;
-    if (!win.has_user_title && hint_atom(hint::net_wm_visible_name) != None)
+    // The window's desktop hints, its visible name among them, follow with
+    // the others (its numbering marked them).
+    if (!win.has_user_title && hint_atom(hint::net_wm_visible_name) != None) {
+        unpublish_property(win.xid, hint_atom(hint::net_wm_visible_name));
         XDeleteProperty(wm.display, win.xid, hint_atom(hint::net_wm_visible_name));
+    }
     grab_top_keymap_keys(win.xid);
     paint_new_window_border(win);
 }

@@ -156,15 +156,6 @@ void take_transient_hint(managed_window& win, const std::optional<property_data>
 
 } // namespace
 
-void refresh_client_names(managed_window& win) {
-    const auto [net_wm_name, wm_name] = client_title_reads();
-    const property_request reads[] = {net_wm_name, wm_name, wm_class_read};
-    auto got = read_properties(win.xid, reads);
-    if (auto title = client_title_from(win.xid, got[0], got[1]))
-        win.client_title = std::move(*title);
-    take_wm_class(win, got[2]);
-}
-
 void refresh_size_hints(managed_window& win) {
     take_size_hints(win, read_one(win.xid, size_hints_read));
 }
@@ -178,13 +169,17 @@ namespace {
 // The title's two rows: WM_NAME's comes first, so that a title from
 // _NET_WM_NAME, when there is one, takes its place.
 void take_wm_name_title(managed_window& win, const std::optional<property_data>& p) {
-    if (auto title = client_title_from(win.xid, std::nullopt, p))
+    if (auto title = client_title_from(win.xid, std::nullopt, p)) {
         win.client_title = std::move(*title);
+        win.title_from_net_wm_name = false;
+    }
 }
 
 void take_net_wm_name_title(managed_window& win, const std::optional<property_data>& p) {
-    if (auto title = client_title_from(win.xid, p, std::nullopt))
+    if (auto title = client_title_from(win.xid, p, std::nullopt)) {
         win.client_title = std::move(*title);
+        win.title_from_net_wm_name = true;
+    }
 }
 
 // One client property a window being mapped is judged by: the read (some
@@ -217,6 +212,17 @@ constexpr client_property map_properties[] = {
 };
 
 } // namespace
+
+void refresh_client_names(managed_window& win) {
+    const auto [net_wm_name, wm_name] = client_title_reads();
+    const property_request reads[] = {net_wm_name, wm_name, wm_class_read};
+    auto got = read_properties(win.xid, reads);
+    take_wm_name_title(win, got[1]);
+    take_net_wm_name_title(win, got[0]);
+    take_wm_class(win, got[2]);
+    // The visible name follows the title.
+    note_window_hint_change(win);
+}
 
 void refresh_client_info(managed_window& win) {
     // The properties, the colormap and the geometry all go out before the

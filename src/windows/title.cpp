@@ -115,14 +115,13 @@ void set_user_title(managed_window& win, const std::string& text) {
             return;
         win.has_user_title = false;
         win.user_title = "Unnamed";
-        unpublish_property(win.xid, hint_atom(hint::net_wm_visible_name));
-        return;
+    } else {
+        const std::string title = clean_utf8(text);
+        if (win.has_user_title && win.user_title == title)
+            return;
+        win.user_title = title;
+        win.has_user_title = true;
     }
-    const std::string title = clean_utf8(text);
-    if (win.has_user_title && win.user_title == title)
-        return;
-    win.user_title = title;
-    win.has_user_title = true;
-    publish_text(win.xid, hint_atom(hint::net_wm_visible_name), hint_atom(hint::utf8_string),
-                 title);
+    // Its visible name follows (the push publishes it).
+    note_window_hint_change(win);
 }

@@ -1,5 +1,5 @@
 // Window titles: what a client names itself, decoded to UTF-8, and the
-// title the user gives, published for other clients.
+// title the user gives.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -35,8 +35,7 @@ std::pair<property_request, property_request> client_title_reads();
 // the bytes are only the start of the property.
 std::optional<std::string> decode_text_property(Atom type, std::string_view bytes, bool complete);
 
-// `title`: a text names the window for good and is published as its
-// _NET_WM_VISIBLE_NAME; the empty text takes the user's title back, removes
-// the property and shows the client's own title again. The property is
-// written only when the title changes.
+// `title`: a text names the window for good and becomes its visible name;
+// the empty text takes the user's title back and shows the client's own
+// title again.
 void set_user_title(managed_window& win, const std::string& text);

@@ -228,13 +228,16 @@ TEST_F(desktop_hints, a_map_or_a_focus_change_writes_only_what_it_changed) {
               (counts{{"root _NET_ACTIVE_WINDOW", 1},
                       {"root _NET_CLIENT_LIST_STACKING", 1},
                       {"client _NET_WM_STATE", 2}}));
+    // The new window names itself in WM_NAME only: its title is published
+    // as its visible name too.
     EXPECT_EQ(writes([&] { add("c"); }), (counts{{"root _NET_ACTIVE_WINDOW", 1},
                                                  {"root _NET_CLIENT_LIST", 1},
                                                  {"root _NET_CLIENT_LIST_STACKING", 1},
                                                  {"client _NET_WM_DESKTOP", 1},
                                                  {"client _NET_WM_ALLOWED_ACTIONS", 1},
                                                  {"client _NET_FRAME_EXTENTS", 1},
-                                                 {"client _NET_WM_STATE", 2}}));
+                                                 {"client _NET_WM_STATE", 2},
+                                                 {"client _NET_WM_VISIBLE_NAME", 1}}));
     EXPECT_EQ(writes([&] { ASSERT_EQ(command("echo nothing"), no_text()); }), counts{});
 }
 

@@ -5,7 +5,9 @@
 #include "windows_helpers.h"
 
 #include <X11/Xatom.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -149,10 +151,18 @@ class text_test : public x_test {
     }
 };
 
+// The window's _NET_WM_VISIBLE_NAME as UTF8_STRING, or none.
+std::optional<std::string> visible_name(Display* d, Window w) {
+    return read_property(d, w, intern(d, "_NET_WM_VISIBLE_NAME"), intern(d, "UTF8_STRING"));
+}
+
 struct title_case {
     const char* what;
     property_setter properties;
     std::string title;
+    // Shown from WM_NAME: pagers that read UTF-8 names only find it as the
+    // visible name. A title from _NET_WM_NAME needs none.
+    bool visible = false;
 };
 
 class client_titles : public text_test, public ::testing::WithParamInterface<title_case> {};
@@ -160,6 +170,8 @@ class client_titles : public text_test, public ::testing::WithParamInterface<tit
 TEST_P(client_titles, come_out_as_clean_utf8) {
     auto w = client(GetParam().properties);
     EXPECT_TRUE(lists(GetParam().title));
+    EXPECT_EQ(visible_name(dpy(), w->id()),
+              GetParam().visible ? std::optional<std::string>(GetParam().title) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,15 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         title_case{"string_is_latin1",
                    [](Display* d, Window w) { set_text(d, w, "WM_NAME", "STRING", "Gr\xfc\xdf"); },
-                   "Gr\u00fc\u00df"},
+                   "Gr\u00fc\u00df", true},
         title_case{
             "utf8_string_wm_name",
             [](Display* d, Window w) { set_text(d, w, "WM_NAME", "UTF8_STRING", "\u65e5\u672c"); },
-            "\u65e5\u672c"},
+            "\u65e5\u672c", true},
         title_case{
             "compound_text_wm_name",
             [](Display* d, Window w) { set_text(d, w, "WM_NAME", "COMPOUND_TEXT", compound_text); },
-            "Gr\u00fc\u00df \u65e5\u672c"},
+            "Gr\u00fc\u00df \u65e5\u672c", true},
         title_case{"net_wm_name_comes_first",
                    [](Display* d, Window w) {
                        set_text(d, w, "WM_NAME", "STRING", "plain");
@@ -188,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                        set_text(d, w, "WM_NAME", "STRING", "plain");
                        set_text(d, w, "_NET_WM_NAME", "STRING", "not this");
                    },
-                   "plain"},
+                   "plain", true},
         title_case{"invalid_utf8_is_replaced",
                    [](Display* d, Window w) {
                        set_text(d, w, "_NET_WM_NAME", "UTF8_STRING", "a\xff(\xe6\x97)\xc0\xaf");
@@ -201,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "tab" + fffd + "here" + fffd + "[m" + fffd},
         title_case{"latin1_controls_are_replaced",
                    [](Display* d, Window w) { set_text(d, w, "WM_NAME", "STRING", "a\tb"); },
-                   "a" + fffd + "b"},
+                   "a" + fffd + "b", true},
         // 150 three-byte characters: the first 400 bytes are read, and the
         // character cut at byte 400 is left out, not shown broken.
         title_case{"a_long_title_is_cut_between_characters",
@@ -227,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                            t += "\xc6\xfc";
                        set_text(d, w, "WM_NAME", "COMPOUND_TEXT", t);
                    },
-                   std::string(391, 'x') + "\u65e5\u672c\u65e5"}),
+                   std::string(391, 'x') + "\u65e5\u672c\u65e5", true}),
     [](const ::testing::TestParamInfo<title_case>& info) { return info.param.what; });
 
 TEST_F(text_test, titles_follow_both_properties_at_run_time) {
@@ -253,32 +265,84 @@ TEST_F(text_test, a_real_xterm_title_in_compound_text_is_read) {
     EXPECT_TRUE(lists("Gr\u00fc\u00dfe \u2014 \u65e5\u672c"));
 }
 
-TEST_F(text_test, the_users_title_is_published_and_an_empty_one_clears_it) {
-    // A name left by an earlier run of a manager does not hold.
+TEST_F(text_test, the_visible_name_is_the_users_title_else_a_title_from_wm_name) {
+    // A name left by an earlier run of a manager does not hold: the title
+    // from WM_NAME takes its place.
     auto w = client([](Display* d, Window w) {
         set_text(d, w, "WM_NAME", "STRING", "own");
         set_text(d, w, "_NET_WM_VISIBLE_NAME", "UTF8_STRING", "stale");
     });
     ASSERT_TRUE(lists("own"));
-    const Atom visible = intern(dpy(), "_NET_WM_VISIBLE_NAME");
-    EXPECT_EQ(read_property(dpy(), w->id(), visible), std::nullopt);
+    EXPECT_EQ(visible_name(dpy(), w->id()), "own");
     ASSERT_EQ(remote("title Gr\u00fc\u00dfe \u65e5\u672c"), no_text());
     EXPECT_TRUE(lists("Gr\u00fc\u00dfe \u65e5\u672c"));
-    EXPECT_EQ(read_property(dpy(), w->id(), visible, intern(dpy(), "UTF8_STRING")),
-              "Gr\u00fc\u00dfe \u65e5\u672c");
+    EXPECT_EQ(visible_name(dpy(), w->id()), "Gr\u00fc\u00dfe \u65e5\u672c");
     // `select` and `info` speak the same UTF-8.
     EXPECT_EQ(remote("select Gr\u00fc\u00df"), no_text());
     std::optional<remote_reply> info = remote("info");
     ASSERT_TRUE(info);
     EXPECT_NE(info->text.find("Gr\u00fc\u00dfe \u65e5\u672c"), std::string::npos) << info->text;
+    // A new WM_NAME does not beat the user's title.
+    set_text(dpy(), w->id(), "WM_NAME", "STRING",
+             "Gr\xfc\xdf"
+             "er");
+    ASSERT_TRUE(remote("sdump")); // a barrier: the change was read before it
+    EXPECT_EQ(visible_name(dpy(), w->id()), "Gr\u00fc\u00dfe \u65e5\u672c");
 
-    // The prompt answered with an empty line.
+    // The prompt answered with an empty line: the client's own title again.
     auto prompt = start("title");
     ASSERT_TRUE(keys::wait_keyboard_grab(dpy()));
     keys::tap(dpy(), XK_Return);
     EXPECT_FALSE(prompt->finish(10s).timed_out());
-    EXPECT_TRUE(lists("own"));
-    EXPECT_EQ(read_property(dpy(), w->id(), visible), std::nullopt);
+    EXPECT_TRUE(lists("Gr\u00fc\u00dfer"));
+    EXPECT_EQ(visible_name(dpy(), w->id()), "Gr\u00fc\u00dfer");
+
+    // Once the client names itself in UTF-8, pagers read that.
+    set_text(dpy(), w->id(), "_NET_WM_NAME", "UTF8_STRING", "\u03a9");
+    EXPECT_TRUE(lists("\u03a9"));
+    EXPECT_EQ(visible_name(dpy(), w->id()), std::nullopt);
+    // And a WM_NAME of its own then changes nothing.
+    set_text(dpy(), w->id(), "WM_NAME", "STRING", "other");
+    ASSERT_TRUE(remote("sdump"));
+    EXPECT_EQ(visible_name(dpy(), w->id()), std::nullopt);
+}
+
+// A user whose locale is not UTF-8: a client's WM_NAME in the locale's own
+// encoding (here KOI8-R) is shown, and published, in UTF-8.
+class koi8_locale_text_test : public text_test {
+  protected:
+    void SetUp() override {
+        locales_ = std::filesystem::temp_directory_path() /
+                   ("paneward-locale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(locales_);
+        const std::string made = (locales_ / "ru_RU.KOI8-R").string();
+        if (run_program({"localedef", "-i", "ru_RU", "-f", "KOI8-R", made}).exit_code() != 0 ||
+            !std::filesystem::exists(made))
+            GTEST_SKIP() << "localedef cannot make ru_RU.KOI8-R (the locales package is missing)";
+        text_test::SetUp();
+    }
+    void TearDown() override {
+        text_test::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(locales_, ignored);
+    }
+    void adjust_manager(manager_options& o) const override {
+        o.env.push_back({"LOCPATH", locales_.string()});
+        o.env.push_back({"LC_ALL", std::nullopt});
+        o.env.push_back({"LANG", "ru_RU.KOI8-R"});
+    }
+
+  private:
+    std::filesystem::path locales_;
+};
+
+TEST_F(koi8_locale_text_test, a_title_in_the_locales_encoding_is_published_in_utf8) {
+    // "Привет" in KOI8-R.
+    auto w = client([](Display* d, Window w) {
+        set_text(d, w, "WM_NAME", "KOI8-R", "\xf0\xd2\xc9\xd7\xc5\xd4");
+    });
+    EXPECT_TRUE(lists("\u041f\u0440\u0438\u0432\u0435\u0442"));
+    EXPECT_EQ(visible_name(dpy(), w->id()), "\u041f\u0440\u0438\u0432\u0435\u0442");
 }
 
 // The default core font: Cyrillic from its ISO 10646 variant, one 9-pixel
