@@ -166,10 +166,13 @@ struct free_deleter {
 // loaded under its id when it is used.
 std::unique_ptr<wide_glyphs_table> load_wide_font(Display* d, const std::string& name,
                                                   const font_metrics& core) {
+    if (name.size() > UINT16_MAX)
+        return nullptr;
     xcb_connection_t* c = XGetXCBConnection(d);
     const xcb_font_t id = xcb_generate_id(c);
-    // Both checked: a font that does not exist fails both requests, and the
-    // errors come back here, never to the Xlib error handler.
+    // The open is checked and the query's error comes with its reply: a font
+    // that does not exist fails both, and neither error reaches the Xlib
+    // error handler.
     const xcb_void_cookie_t opened =
         xcb_open_font_checked(c, id, static_cast<std::uint16_t>(name.size()), name.c_str());
     const xcb_query_font_cookie_t query = xcb_query_font(c, id);
