@@ -14,7 +14,13 @@
 // others; where its protocol keeps a connection open cheaply (i3's socket),
 // (b) has one more series: that query over one connection.
 //
-// Usage: bench_remote [--runs N] [--check] [--peer NAME]... [--paneward PATH | PATH]
+// With --before OTHER, the manager OTHER (an earlier build) runs too, on a
+// server of its own, and its client and its round trips are measured with
+// the same series, interleaved with the others so that both see the same
+// machine load, and the two are compared.
+//
+// Usage: bench_remote [--runs N] [--check] [--before OTHER] [--peer NAME]...
+//                     [--paneward PATH | PATH]
 #include <xcb/xcb.h>
 
 #include <sys/socket.h>
@@ -45,6 +51,8 @@ constexpr int warmup_runs = 20;
 // four: two reads by the manager, one by the client, two event deliveries).
 constexpr double process_target = 1.5;
 constexpr double round_trip_target = 5.0;
+// Against an earlier build (--before): at most 10% slower.
+constexpr double before_target = 1.10;
 
 // One measured run: fork, exec, wait, with `env` added to the child's
 // environment. Returns the wall time in milliseconds.
@@ -362,15 +370,39 @@ void print_peers(const std::vector<running_peer>& peers, const std::vector<std::
                         summarize(p.socket_times).median / x_s.median);
 }
 
+// The build measured against the current one (--before): its manager on a
+// server of its own for the whole benchmark, and its series.
+struct earlier_build {
+    std::string paneward, display_name, version;
+    std::vector<double> client_times, x_times, command_times;
+    xcb_remote_client x;
+};
+
+// Starts the earlier build's manager on a new server (both ended with the
+// other children) and waits until it answers.
+void start_earlier_build(earlier_build& b) {
+    pid_t& server = other_children.emplace_back(-1);
+    b.display_name = start_xvfb_as(server);
+    pid_t& pid = other_children.emplace_back(-1);
+    pid = spawn({b.paneward, "-d", b.display_name, "-f", "/dev/null"});
+    Display* d = XOpenDisplay(b.display_name.c_str());
+    if (!d)
+        die("cannot open display %s", b.display_name.c_str());
+    remote_client c = make_remote_client(d);
+    b.version = wait_until_ready(c, readiness_try_ms);
+    XCloseDisplay(d);
+}
+
 void usage() {
-    std::printf(
-        "usage: bench_remote [--runs N] [--check] [--peer NAME]... [--paneward PATH | PATH]\n"
-        "  --runs N         measured runs per series (default 300)\n"
-        "  --check          exit with status 1 when a target is missed\n"
-        "  --peer NAME      also measure that window manager's client, interleaved\n"
-        "                   (i3, herbstluftwm, bspwm; repeat it or give a comma list)\n"
-        "  --paneward PATH  the paneward binary (default %s)\n",
-        PANEWARD_BINARY);
+    std::printf("usage: bench_remote [--runs N] [--check] [--before OTHER] [--peer NAME]...\n"
+                "                    [--paneward PATH | PATH]\n"
+                "  --runs N         measured runs per series (default 300)\n"
+                "  --check          exit with status 1 when a target is missed\n"
+                "  --before OTHER   also measure the build OTHER, interleaved, and compare\n"
+                "  --peer NAME      also measure that window manager's client, interleaved\n"
+                "                   (i3, herbstluftwm, bspwm; repeat it or give a comma list)\n"
+                "  --paneward PATH  the paneward binary (default %s)\n",
+                PANEWARD_BINARY);
 }
 
 } // namespace
@@ -379,8 +411,15 @@ int main(int argc, char** argv) {
     std::string paneward = PANEWARD_BINARY;
     int runs = 300;
     bool check = false;
-    std::vector<char*> args;
-    const std::vector<const peer_kind*> named_peers = take_peer_options(argc, argv, args);
+    std::optional<earlier_build> before;
+    std::vector<char*> without_peers, args;
+    const std::vector<const peer_kind*> named_peers = take_peer_options(argc, argv, without_peers);
+    for (std::size_t i = 0; i < without_peers.size(); ++i) {
+        if (std::string(without_peers[i]) == "--before" && i + 1 < without_peers.size())
+            before.emplace().paneward = without_peers[++i];
+        else
+            args.push_back(without_peers[i]);
+    }
     if (auto status = parse_options(static_cast<int>(args.size()), args.data(), {{"--runs", &runs}},
                                     &check, paneward, usage))
         return *status;
@@ -388,6 +427,8 @@ int main(int argc, char** argv) {
         die("--runs wants a positive number");
     }
     require_executable(paneward);
+    if (before)
+        require_executable(before->paneward);
     std::vector<std::string> skipped;
     std::vector<const peer_kind*> peer_list;
     for (const peer_kind* k : named_peers) {
@@ -410,18 +451,26 @@ int main(int argc, char** argv) {
     }
     remote_client c = make_remote_client(display);
     std::string version = wait_until_ready(c, readiness_try_ms);
+    if (before)
+        start_earlier_build(*before);
     std::vector<running_peer> peers;
     for (const peer_kind* k : peer_list)
         peers.push_back(start_running_peer(*k));
 
     const std::vector<std::string> true_args{"/bin/true"};
     const std::vector<std::string> client_args{paneward, "-d", display_name, "-c", "version"};
+    std::vector<std::string> before_client_args;
+    if (before)
+        before_client_args = {before->paneward, "-d", before->display_name, "-c", "version"};
 
     // The client process must print the same reply the manager gave.
     std::string printed = capture_output(client_args);
     if (printed != version + "\n") {
         die("'paneward -c version' printed '%s', expected '%s'", printed.c_str(), version.c_str());
     }
+    if (before && (printed = capture_output(before_client_args)) != before->version + "\n")
+        die("'%s -c version' printed '%s', expected '%s'", before->paneward.c_str(),
+            printed.c_str(), before->version.c_str());
 
     // (a) whole client processes against the cost of any process.
     std::vector<double> true_times, client_times;
@@ -429,12 +478,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < warmup_runs; ++i) {
         timed_run(true_args);
         timed_run(client_args);
+        if (before)
+            timed_run(before_client_args);
         for (running_peer& p : peers)
             timed_run(p.query, p.env);
     }
     for (int i = 0; i < runs; ++i) {
         true_times.push_back(timed_run(true_args));
         client_times.push_back(timed_run(client_args));
+        if (before)
+            before->client_times.push_back(timed_run(before_client_args));
         for (running_peer& p : peers)
             p.query_times.push_back(timed_run(p.query, p.env));
     }
@@ -443,6 +496,8 @@ int main(int argc, char** argv) {
 
     // (b) one connection, one request window, atoms interned once.
     xcb_remote_client x = make_xcb_client(display_name);
+    if (before)
+        before->x = make_xcb_client(before->display_name);
     for (running_peer& p : peers)
         if (p.kind->persistent)
             connect_i3(p);
@@ -458,6 +513,20 @@ int main(int argc, char** argv) {
         if (i >= warmup_runs) {
             x_times.push_back(ms_between(t0, t1));
             command_times.push_back(ms_between(t1, t2));
+        }
+        if (before) {
+            auto b0 = clock_type::now();
+            xcb_round_trip(before->x);
+            auto b1 = clock_type::now();
+            const std::string before_text = xcb_command(before->x, "version");
+            auto b2 = clock_type::now();
+            if (before_text != before->version)
+                die("unexpected reply to 'version' from %s: %s", before->paneward.c_str(),
+                    before_text.c_str());
+            if (i >= warmup_runs) {
+                before->x_times.push_back(ms_between(b0, b1));
+                before->command_times.push_back(ms_between(b1, b2));
+            }
         }
         for (running_peer& p : peers) {
             if (p.socket_fd < 0)
@@ -476,6 +545,8 @@ int main(int argc, char** argv) {
             close(p.socket_fd);
     xcb_destroy_window(x.connection, x.window);
     xcb_disconnect(x.connection);
+    if (before)
+        xcb_disconnect(before->x.connection);
     stop_children();
 
     stats true_s = summarize(true_times), client_s = summarize(client_times);
@@ -484,6 +555,9 @@ int main(int argc, char** argv) {
     std::printf("paneward remote channel benchmark\n");
     std::printf("  manager : %s\n", paneward.c_str());
     std::printf("  version : %s\n", version.c_str());
+    if (before)
+        std::printf("  before  : %s (%s, on a server of its own)\n", before->paneward.c_str(),
+                    before->version.c_str());
     std::printf("  display : %s (Xvfb, 1280x800x24)\n", display_name.c_str());
     // Both ratios move with what else the machine runs: say how busy it was.
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -498,13 +572,31 @@ int main(int argc, char** argv) {
     std::printf("  (a) process start-up\n");
     print_row("/bin/true (fork, exec, wait)", true_s);
     print_row("paneward -c version (fork, exec, wait)", client_s);
+    if (before)
+        print_row("before: paneward -c version", summarize(before->client_times));
     std::printf("  (b) one persistent connection\n");
     print_row("X round trip (xcb_get_input_focus)", x_s);
     print_row("version command round trip", command_s);
+    if (before) {
+        print_row("before: X round trip", summarize(before->x_times));
+        print_row("before: version command round trip", summarize(before->command_times));
+    }
     std::printf("\n");
     bool ok = print_ratio("(a) paneward -c version / /bin/true", client_s, true_s, process_target);
     ok = print_ratio("(b) version round trip / X round trip", command_s, x_s, round_trip_target) &&
          ok;
+    if (before) {
+        const stats before_client = summarize(before->client_times);
+        const stats before_command = summarize(before->command_times);
+        std::printf("  %-40s %8.2fx\n", "(a) before: -c version / /bin/true",
+                    before_client.median / true_s.median);
+        std::printf("  %-40s %8.2fx\n", "(b) before: round trip / its X one",
+                    before_command.median / summarize(before->x_times).median);
+        ok = print_ratio("(a) -c version / before's", client_s, before_client, before_target) && ok;
+        ok = print_ratio("(b) version round trip / before's", command_s, before_command,
+                         before_target) &&
+             ok;
+    }
     if (!named_peers.empty())
         print_peers(peers, skipped, true_s, x_s);
     return check && !ok ? 1 : 0;

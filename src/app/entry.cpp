@@ -1,16 +1,13 @@
 // Program entry, built into two executables. `paneward` is the one people
-// run: the command line and the two clients on XCB, linked statically by
-// default. `paneward-manager` is the whole program: the same entry, the
-// clients and the manager with its shared libraries; `paneward` hands every
-// run it does not serve itself to it with exec, the command line unchanged.
+// run: the command line and the two clients on XCB. `paneward-manager` is
+// the whole program: the same entry, the clients and the manager with its
+// shared libraries; `paneward` hands every run it does not serve itself
+// (the manager, and --names) to it with exec, the command line unchanged.
 //
 // `paneward -c` is started once per command, so what its process does
-// before its first request counts: no dynamic loader, no shared object to
-// map and no symbol to look up (a dynamically linked client, even one
-// loading the C library only, takes a seventh longer), and none of the
-// manager's libraries. It is built without exceptions and RTTI and uses no
-// part of the C++ library that would bring in more than allocation and
-// strings.
+// before its first request counts: it maps none of the manager's libraries
+// and nothing of the C++ library beyond allocation and strings, and is
+// built without exceptions and RTTI.
 #include "app/main.h"
 #include "app/options.h"
 #include "remote/client.h"
@@ -31,25 +28,6 @@
 namespace {
 
 #ifndef PANEWARD_WHOLE_PROGRAM
-// Whether XCB reaches the display through a local socket: a name without a
-// host (":0", say). A display on another host, or on this one by TCP as ssh
-// forwards it ("localhost:10.0"), needs the C library's name lookup, which
-// in a static executable would load the system's lookup modules into a
-// process that has its own copy of the C library: those runs go to the
-// whole program, whose C library is the system's own. So does a name XCB
-// cannot read; the whole program says so as the client always has.
-bool display_is_local(const char* display_name) {
-    char* host = nullptr;
-    int display = 0;
-    int screen = 0;
-    const char* name = display_name && *display_name ? display_name : nullptr;
-    if (!xcb_parse_display(name, &host, &display, &screen))
-        return false;
-    const bool local = *host == '\0';
-    std::free(host);
-    return local;
-}
-
 // Replaces this process with the whole program: beside the executable (a
 // build tree), or where the installation put it, relative to the
 // executable's directory. Returns only when neither could be started.
@@ -106,10 +84,6 @@ int main(int argc, char** argv) {
     const bool client = opts.events || (opts.command_count > 0 && !opts.names);
     if (!client)
         return run_manager(argc, argv);
-#ifndef PANEWARD_WHOLE_PROGRAM
-    if (!display_is_local(opts.display_name))
-        return exec_whole_program(argv);
-#endif
     // The event stream's client is a client like -c: it loads no manager code.
     if (opts.events) {
         event_client_options events{};

@@ -27,7 +27,6 @@
 #include "bar/bar.h"
 #include "core/command.h"
 #include "core/number.h"
-#include "core/reply_wait.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "events/events.h"
@@ -441,7 +440,6 @@ int paneward_manager_main(int argc, char** argv) {
     XSetErrorHandler(handle_x_error);
 
     install_signal_handlers();
-    wm.look_for_replies_first = reply_wait::may_look_first();
 
     // Every program started from here on knows who started it.
     setenv("PANEWARD", argv[0], 1);

@@ -462,9 +462,6 @@ struct wm_state {
 
     // The signal handlers only count; a byte on this pipe wakes the main loop's wait (app/).
     int wake_pipe[2] = {-1, -1};
-    // Whether the manager looks for an XCB reply for a moment before it
-    // blocks for it (core/reply_wait.h): set at start-up, with a processor to spare.
-    bool look_for_replies_first = false;
 
     // The event stream's subscribers (stream/).
     event_stream stream;

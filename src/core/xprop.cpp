@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/reply_wait.h"
 #include "core/state.h"
 
 std::optional<property_data> read_property(Window window, Atom property, long offset, long length,
@@ -108,10 +108,10 @@ std::optional<property_data> collect_property(pending_property pending) {
     xcb_connection_t* c = XGetXCBConnection(wm.display);
     xcb_generic_error_t* error = nullptr;
     // Replies and errors from XCB are malloc'ed. An error (no such window)
-    // comes back here, never to the Xlib error handler.
+    // comes back here, never to the Xlib error handler. The wait blocks: the
+    // manager never spins against the server it shares the machine with.
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        static_cast<xcb_get_property_reply_t*>(
-            reply_wait::wait_for_reply(c, pending.sequence, wm.look_for_replies_first, &error)),
+        static_cast<xcb_get_property_reply_t*>(xcb_wait_for_reply(c, pending.sequence, &error)),
         std::free);
     std::free(error);
     if (!reply)

@@ -3,11 +3,11 @@
 // Every round trip counts here: the client is started once per command.
 // After the connection's set-up it makes two before the manager's work (the
 // atoms, then the manager's selection owner) and one after it (the reply);
-// everything else travels with them. Each wait looks for its answer for a
-// moment before it blocks (see core/reply_wait.h).
+// everything else travels with them.
 #include "remote/client.h"
-#include "core/reply_wait.h"
 #include "remote/names.h"
+
+#include <xcb/xcbext.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +26,7 @@ template <typename T> using xcb_ptr = std::unique_ptr<T, free_deleter>;
 // The reply to request `sequence` (sent already), or nothing when it failed
 // or the connection broke.
 void* wait_reply(const client_display& d, unsigned int sequence) {
-    return reply_wait::wait_for_reply(d.connection, sequence, d.look_first, nullptr);
+    return xcb_wait_for_reply(d.connection, sequence, nullptr);
 }
 
 template <typename Reply, typename Cookie>
@@ -36,7 +36,7 @@ Reply* wait_reply(const client_display& d, Cookie cookie) {
 
 // The next event or error, or nothing when the connection broke.
 xcb_generic_event_t* wait_event(const client_display& d) {
-    return reply_wait::wait_for_event(d.connection, d.look_first);
+    return xcb_wait_for_event(d.connection);
 }
 
 struct channel_atoms {
@@ -218,7 +218,6 @@ std::optional<client_display> open_client_display(const char* display_name,
     if (name)
         d.name = name;
     d.screen_number = screen_number.value_or(preferred);
-    d.look_first = reply_wait::may_look_first();
     const xcb_setup_t* setup = xcb_get_setup(d.connection);
     int n = 0;
     for (xcb_screen_iterator_t i = xcb_setup_roots_iterator(setup); i.rem; xcb_screen_next(&i))

@@ -12,8 +12,7 @@ struct client_display {
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
     int screen_number = 0;
-    const char* name = "";   // as given, or $DISPLAY: the name the messages print
-    bool look_first = false; // waits look for the answer before they block
+    const char* name = ""; // as given, or $DISPLAY: the name the messages print
 };
 
 // Connects to `display_name` (or $DISPLAY) and picks `screen_number` (or the

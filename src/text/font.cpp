@@ -1,18 +1,17 @@
 // Loading the manager's font, core or Xft, and the metrics of the current one.
 #include <X11/Xatom.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
-#include <cerrno>
-#include <csignal>
-
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/globals.h"
@@ -23,13 +22,80 @@
 
 namespace {
 
-int glyph_width(const XFontStruct* f, unsigned c) {
-    if (!glyph_exists(f, c))
-        return -1;
-    if (!f->per_char)
-        return f->min_bounds.width;
-    const unsigned row = f->max_char_or_byte2 - f->min_char_or_byte2 + 1;
-    return f->per_char[((c >> 8) - f->min_byte1) * row + ((c & 0xFF) - f->min_char_or_byte2)].width;
+// A core font's ranges and glyphs, as Xlib (XFontStruct) or XCB (the
+// QueryFont reply) holds them: the same fields under other names.
+struct font_metrics {
+    unsigned min_byte1 = 0, max_byte1 = 0, min_byte2 = 0, max_byte2 = 0;
+    unsigned default_char = 0;
+    int max_ascent = 0, max_descent = 0, max_width = 0;
+    int min_width = 0;
+    // The per-character metrics, row by row, in one of the two forms; none
+    // (both null) when every glyph has the minimum bounds.
+    const XCharStruct* xlib_glyphs = nullptr;
+    const xcb_charinfo_t* xcb_glyphs = nullptr;
+};
+
+font_metrics metrics_of(const XFontStruct& f) {
+    font_metrics m;
+    m.min_byte1 = f.min_byte1;
+    m.max_byte1 = f.max_byte1;
+    m.min_byte2 = f.min_char_or_byte2;
+    m.max_byte2 = f.max_char_or_byte2;
+    m.default_char = f.default_char;
+    m.max_ascent = f.max_bounds.ascent;
+    m.max_descent = f.max_bounds.descent;
+    m.max_width = f.max_bounds.width;
+    m.min_width = f.min_bounds.width;
+    m.xlib_glyphs = f.per_char;
+    return m;
+}
+
+// The reply's metrics (which point into it), or nothing when its ranges are
+// reversed or it holds per-character metrics, but fewer than its ranges need.
+std::optional<font_metrics> metrics_of(const xcb_query_font_reply_t& r) {
+    font_metrics m;
+    m.min_byte1 = r.min_byte1;
+    m.max_byte1 = r.max_byte1;
+    m.min_byte2 = r.min_char_or_byte2;
+    m.max_byte2 = r.max_char_or_byte2;
+    m.default_char = r.default_char;
+    m.max_ascent = r.max_bounds.ascent;
+    m.max_descent = r.max_bounds.descent;
+    m.max_width = r.max_bounds.character_width;
+    m.min_width = r.min_bounds.character_width;
+    if (m.min_byte1 > m.max_byte1 || m.min_byte2 > m.max_byte2)
+        return std::nullopt;
+    const int count = xcb_query_font_char_infos_length(&r);
+    const long needed = static_cast<long>(m.max_byte1 - m.min_byte1 + 1) *
+                        static_cast<long>(m.max_byte2 - m.min_byte2 + 1);
+    if (count > 0 && count < needed)
+        return std::nullopt;
+    if (count > 0)
+        m.xcb_glyphs = xcb_query_font_char_infos(&r);
+    return m;
+}
+
+// A glyph the server lists with all its metrics zero does not exist.
+int advance_of(int width, int ascent, int descent, int left, int right) {
+    if (width == 0 && ascent == 0 && descent == 0 && left == 0 && right == 0)
+        return wide_glyphs_table::no_glyph;
+    return width;
+}
+
+// The advance of code c, or `no_glyph` when the font has no glyph for it
+// (as glyph_exists in text/text_font.h decides for an XFontStruct).
+int glyph_advance(const font_metrics& m, unsigned c) {
+    const unsigned b1 = c >> 8;
+    const unsigned b2 = c & 0xFF;
+    if (b1 < m.min_byte1 || b1 > m.max_byte1 || b2 < m.min_byte2 || b2 > m.max_byte2)
+        return wide_glyphs_table::no_glyph;
+    const std::size_t i = (b1 - m.min_byte1) * (m.max_byte2 - m.min_byte2 + 1) + (b2 - m.min_byte2);
+    if (const XCharStruct* g = m.xlib_glyphs ? &m.xlib_glyphs[i] : nullptr)
+        return advance_of(g->width, g->ascent, g->descent, g->lbearing, g->rbearing);
+    if (const xcb_charinfo_t* g = m.xcb_glyphs ? &m.xcb_glyphs[i] : nullptr)
+        return advance_of(g->character_width, g->ascent, g->descent, g->left_side_bearing,
+                          g->right_side_bearing);
+    return m.min_width;
 }
 
 // The full XLFD name the server gives the font, or "".
@@ -46,15 +112,15 @@ std::string font_full_name(Display* d, XFontStruct* f) {
 }
 
 // The table of a 16-bit font's glyphs; the font's own metrics can then be freed.
-std::unique_ptr<wide_glyphs_table> wide_table(const XFontStruct* f, bool own_font) {
+std::unique_ptr<wide_glyphs_table> wide_table(const font_metrics& f, Font id, bool own_font) {
     auto t = std::make_unique<wide_glyphs_table>();
-    t->id = f->fid;
+    t->id = id;
     t->own_font = own_font;
-    t->default_char = f->default_char;
-    t->min_byte1 = f->min_byte1;
-    t->max_byte1 = f->max_byte1;
-    t->min_byte2 = f->min_char_or_byte2;
-    t->max_byte2 = f->max_char_or_byte2;
+    t->default_char = f.default_char;
+    t->min_byte1 = f.min_byte1;
+    t->max_byte1 = f.max_byte1;
+    t->min_byte2 = f.min_byte2;
+    t->max_byte2 = f.max_byte2;
     if (t->min_byte1 > t->max_byte1 || t->min_byte2 > t->max_byte2)
         return t;
     const unsigned columns = t->max_byte2 - t->min_byte2 + 1;
@@ -63,10 +129,10 @@ std::unique_ptr<wide_glyphs_table> wide_table(const XFontStruct* f, bool own_fon
         std::vector<std::int16_t> row(columns, wide_glyphs_table::no_glyph);
         bool any = false;
         for (unsigned i = 0; i < columns; ++i) {
-            const unsigned c = b1 << 8 | (t->min_byte2 + i);
-            if (!glyph_exists(f, c))
+            const int advance = glyph_advance(f, b1 << 8 | (t->min_byte2 + i));
+            if (advance == wide_glyphs_table::no_glyph)
                 continue;
-            row[i] = static_cast<std::int16_t>(glyph_width(f, c));
+            row[i] = static_cast<std::int16_t>(advance);
             any = true;
         }
         if (any)
@@ -78,171 +144,54 @@ std::unique_ptr<wide_glyphs_table> wide_table(const XFontStruct* f, bool own_fon
 // Whether `wide` may stand in for `core`: every Latin-1 character measures
 // alike and the maximum bounds are the same, so that sizes stay those of the
 // font the user named.
-bool same_metrics(const XFontStruct* core, const XFontStruct* wide) {
-    bool same = wide->max_bounds.ascent == core->max_bounds.ascent &&
-                wide->max_bounds.descent == core->max_bounds.descent &&
-                wide->max_bounds.width == core->max_bounds.width;
+bool same_metrics(const font_metrics& core, const font_metrics& wide) {
+    bool same = wide.max_ascent == core.max_ascent && wide.max_descent == core.max_descent &&
+                wide.max_width == core.max_width;
     for (unsigned c = 0x20; same && c <= 0xFF; ++c)
-        same = glyph_width(core, c) == glyph_width(wide, c) || c == 0x7F || (c >= 0x80 && c < 0xA0);
+        same = glyph_advance(core, c) == glyph_advance(wide, c) || c == 0x7F ||
+               (c >= 0x80 && c < 0xA0);
     return same;
 }
 
-// The table as bytes through a pipe, between two copies of this program.
-struct table_header {
-    unsigned default_char, min_byte1, max_byte1, min_byte2, max_byte2;
+struct free_deleter {
+    void operator()(void* p) const { std::free(p); }
 };
 
-bool write_all(int fd, const void* data, std::size_t length) {
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t n = write(fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool write_table(int fd, const wide_glyphs_table& t) {
-    const table_header h{t.default_char, t.min_byte1, t.max_byte1, t.min_byte2, t.max_byte2};
-    if (!write_all(fd, &h, sizeof h))
-        return false;
-    for (const std::vector<std::int16_t>& row : t.rows) {
-        const unsigned char present = row.empty() ? 0 : 1;
-        if (!write_all(fd, &present, 1) ||
-            (present && !write_all(fd, row.data(), row.size() * sizeof row[0])))
-            return false;
-    }
-    return true;
-}
-
-// Reads what write_table wrote; null for anything else (no table, or cut short).
-std::unique_ptr<wide_glyphs_table> read_table(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    table_header h{};
-    if (bytes.size() < sizeof h)
+// The table of the font `name` when it may stand in for `core`, else null.
+// Read through XCB on the manager's own connection: the metrics of a 16-bit
+// font come as one reply of up to 768 KiB, which XCB reads once into a
+// buffer of its own and which is freed as soon as the table is made, where
+// Xlib (XLoadQueryFont) would copy it once more into an XFontStruct held
+// beside the reply; the table itself is a few kilobytes. The font stays
+// loaded under its id when it is used.
+std::unique_ptr<wide_glyphs_table> load_wide_font(Display* d, const std::string& name,
+                                                  const font_metrics& core) {
+    if (name.size() > UINT16_MAX)
         return nullptr;
-    std::memcpy(&h, bytes.data(), sizeof h);
-    if (h.min_byte1 > h.max_byte1 || h.max_byte1 > 0xFF || h.min_byte2 > h.max_byte2 ||
-        h.max_byte2 > 0xFF)
-        return nullptr;
-    auto t = std::make_unique<wide_glyphs_table>();
-    t->own_font = true;
-    t->default_char = h.default_char;
-    t->min_byte1 = h.min_byte1;
-    t->max_byte1 = h.max_byte1;
-    t->min_byte2 = h.min_byte2;
-    t->max_byte2 = h.max_byte2;
-    const std::size_t columns = h.max_byte2 - h.min_byte2 + 1;
-    t->rows.resize(h.max_byte1 - h.min_byte1 + 1);
-    std::size_t at = sizeof h;
-    for (std::vector<std::int16_t>& row : t->rows) {
-        if (at >= bytes.size())
-            return nullptr;
-        if (!bytes[at++])
-            continue;
-        if (bytes.size() - at < columns * sizeof(std::int16_t))
-            return nullptr;
-        row.resize(columns);
-        std::memcpy(row.data(), bytes.data() + at, columns * sizeof(std::int16_t));
-        at += columns * sizeof(std::int16_t);
-    }
-    return at == bytes.size() ? std::move(t) : nullptr;
-}
-
-// In a child process, on a connection of its own: asks the server for the
-// metrics of the font `name`, and writes to `fd` the table of its glyphs
-// when they may stand in for `core`, nothing when they may not or the font
-// does not exist.
-[[noreturn]] void measure_in_child(const char* display_name, const std::string& name,
-                                   const XFontStruct* core, int fd) {
-    xcb_connection_t* c = xcb_connect(display_name, nullptr);
-    if (xcb_connection_has_error(c))
-        _exit(1);
+    xcb_connection_t* c = XGetXCBConnection(d);
     const xcb_font_t id = xcb_generate_id(c);
-    xcb_open_font(c, id, static_cast<std::uint16_t>(name.size()), name.c_str());
-    xcb_query_font_reply_t* reply = xcb_query_font_reply(c, xcb_query_font(c, id), nullptr);
-    if (!reply)
-        _exit(0); // no such font
-    // The reply as Xlib gives it: no per-character metrics when the server
-    // sends none (every glyph has the minimum bounds).
-    auto bounds = [](const xcb_charinfo_t& i) {
-        return XCharStruct{i.left_side_bearing, i.right_side_bearing, i.character_width, i.ascent,
-                           i.descent,           i.attributes};
-    };
-    std::vector<XCharStruct> glyphs;
-    const xcb_charinfo_t* infos = xcb_query_font_char_infos(reply);
-    const int count = xcb_query_font_char_infos_length(reply);
-    glyphs.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        glyphs.push_back(bounds(infos[i]));
-    XFontStruct wide{};
-    wide.fid = id;
-    wide.min_bounds = bounds(reply->min_bounds);
-    wide.max_bounds = bounds(reply->max_bounds);
-    wide.min_char_or_byte2 = reply->min_char_or_byte2;
-    wide.max_char_or_byte2 = reply->max_char_or_byte2;
-    wide.min_byte1 = reply->min_byte1;
-    wide.max_byte1 = reply->max_byte1;
-    wide.default_char = reply->default_char;
-    wide.per_char = glyphs.empty() ? nullptr : glyphs.data();
-    if (same_metrics(core, &wide) && !write_table(fd, *wide_table(&wide, true)))
-        _exit(1);
-    _exit(0);
-}
-
-// The table of the font `name` for `core`, measured in a child process: the
-// metrics of a 16-bit font come as one reply of up to 768 KiB, twice over
-// while Xlib copies it, which would stand as the manager's peak memory for
-// the rest of its life; the table itself is a few kilobytes. The font is then
-// loaded on the manager's own connection. Null in `table` when the font does
-// not exist or may not stand in; false when no child could measure it.
-bool measure_elsewhere(Display* d, const std::string& name, const XFontStruct* core,
-                       std::unique_ptr<wide_glyphs_table>& table) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    // The child is reaped here, not by the handler that reaps the programs
-    // the manager starts.
-    sigset_t chld, saved;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &chld, &saved);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        measure_in_child(DisplayString(d), name, core, fds[1]);
+    // The open is checked and the query's error comes with its reply: a font
+    // that does not exist fails both, and neither error reaches the Xlib
+    // error handler.
+    const xcb_void_cookie_t opened =
+        xcb_open_font_checked(c, id, static_cast<std::uint16_t>(name.size()), name.c_str());
+    const xcb_query_font_cookie_t query = xcb_query_font(c, id);
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_query_font_reply_t, free_deleter> reply(
+        xcb_query_font_reply(c, query, &error));
+    std::free(error);
+    // Known by now, as the open came before the query: no more waiting.
+    std::unique_ptr<xcb_generic_error_t, free_deleter> open_error(xcb_request_check(c, opened));
+    if (open_error)
+        return nullptr;
+    std::optional<font_metrics> wide;
+    if (reply)
+        wide = metrics_of(*reply);
+    if (!wide || !same_metrics(core, *wide)) {
+        xcb_close_font(c, id);
+        return nullptr;
     }
-    close(fds[1]);
-    bool measured = false;
-    if (pid > 0) {
-        table = read_table(fds[0]);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        measured = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    close(fds[0]);
-    sigprocmask(SIG_SETMASK, &saved, nullptr);
-    if (!measured) {
-        table.reset();
-        return false;
-    }
-    if (table)
-        table->id = XLoadFont(d, name.c_str());
-    return true;
+    return wide_table(*wide, id, true);
 }
 
 // The font's ISO 10646 variant, used only when same_metrics allows it.
@@ -257,23 +206,10 @@ std::unique_ptr<wide_glyphs_table> load_wide_variant(Display* d, XFontStruct* co
     if (dashes != 14 || dash == std::string::npos)
         return nullptr;
     const std::string wide_name = name.substr(0, dash + 1) + "ISO10646-1";
+    const font_metrics core_metrics = metrics_of(*core);
     if (strncase_equal(name.c_str(), wide_name.c_str(), name.size() + 1))
-        return wide_table(core, false);
-    std::unique_ptr<wide_glyphs_table> table;
-    if (measure_elsewhere(d, wide_name, core, table))
-        return table;
-    // No child process or connection to spare: Xlib's copy, here.
-    XFontStruct* wide = XLoadQueryFont(d, wide_name.c_str());
-    if (!wide)
-        return nullptr;
-    if (!same_metrics(core, wide)) {
-        XFreeFont(d, wide);
-        return nullptr;
-    }
-    // The font stays loaded under its id; only Xlib's copy of its metrics goes.
-    table = wide_table(wide, true);
-    XFreeFontInfo(nullptr, wide, 1);
-    return table;
+        return wide_table(core_metrics, core->fid, false);
+    return load_wide_font(d, wide_name, core_metrics);
 }
 
 bool generic_family(std::string_view family) {

@@ -431,8 +431,8 @@ TEST_F(remote_channel, one_append_of_several_entries_runs_them_all_in_order) {
 }
 
 // A display reached by TCP, as ssh forwards one ("localhost:10.0"): the
-// client, handed to the dynamically linked program for it, answers as on
-// the local socket, the display named by -d or by DISPLAY.
+// client connects to it itself, with the C library's name lookup, and
+// answers as on the local socket, the display named by -d or by DISPLAY.
 class remote_channel_tcp : public x_test {
   protected:
     server_options server_setup() const override {

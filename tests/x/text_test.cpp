@@ -396,6 +396,8 @@ TEST_F(text_test, fonts_by_pattern_load_and_unknown_ones_keep_the_old_font) {
         {"xft:9x15bold", false},
         {"xft:", false},
         {"no-such-core-font-anywhere", false},
+        // A core font with no ISO 10646 variant: it is drawn alone.
+        {"12x24", true},
         {"fixed", true},
     };
     std::string current = "9x15bold";
