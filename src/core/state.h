@@ -473,6 +473,8 @@ struct wm_state {
     // whenever focus_requests moves on; the frame indicator.
     std::vector<Window> marked_windows;
     std::vector<Window> raised_windows;
+    // Windows whose pointer query is still to be answered (push/pointer_place).
+    std::vector<Window> pointer_queries;
     Window wanted_focus = None;
     unsigned focus_requests = 0;
     unsigned pushed_focus_requests = 0;

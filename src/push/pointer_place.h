@@ -15,3 +15,5 @@ void save_pointer_position(managed_window& win);
 // Takes the answer of the last pointer query into the record, waiting for it
 // if it has not come yet.
 void settle_pointer_position(managed_window& win);
+// Takes every answer that has come (the push step), without waiting.
+void take_pointer_answers();

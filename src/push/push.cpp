@@ -280,8 +280,10 @@ void push_changes(bool compare_hints) {
         wm.marked_windows.clear();
         wm.raised_windows.clear();
         wm.stream.news.clear();
+        wm.pointer_queries.clear();
         return;
     }
+    take_pointer_answers();
     push_windows();
     if (compare_hints || wm.hints_due || wm.hint_changes != 0 || !wm.hint_stale_windows.empty())
         refresh_desktop_hints();

@@ -195,7 +195,7 @@ static void put_back(Window root, const std::string& rest) {
 // all served, whatever stands before them, and a trailing partial entry is
 // dropped with the queue. Whether an entry names a request is asked ahead
 // for many entries at once, so junk costs no round trip of its own; only a
-// request, taken and answered, does.
+// request, taken and answered, does (and the first entry, taken at once).
 void run_remote_requests(Window root) {
     const std::string queue = take_queue(root);
     command_holders holders;
@@ -206,6 +206,15 @@ void run_remote_requests(Window root) {
             return;
         }
         const std::uint32_t id = entry_at(queue, at);
+        // The first entry is mostly the only one, a request: taken at once,
+        // it costs no batch of questions before it.
+        if (at == 0) {
+            const bool served = serve_request(static_cast<Window>(id));
+            holders[id] = false;
+            step = served ? 4 : 1;
+            at += step;
+            continue;
+        }
         auto holder = holders.find(id);
         if (holder == holders.end()) {
             ask_ahead(queue, at, step, turn_bytes, holders);
