@@ -307,6 +307,13 @@ struct kept_window {
     bool has_strut = false;
 };
 
+// A window whose place in its root's stacking order the manager decides
+// (core/stacking.h).
+struct stacked_window {
+    Window root = None;
+    Window xid = None;
+};
+
 struct wm_state {
     Display* display = nullptr;
     std::vector<std::string> saved_argv;
@@ -496,6 +503,10 @@ struct wm_state {
     std::vector<kept_window> kept_windows; // docks and desktop windows, in map order
     // The fullscreen windows, kept above the docks, in the order they went fullscreen.
     std::vector<Window> kept_above;
+    // The windows the manager manages or owns and has placed, bottom to top
+    // on each root (the roots' entries interleave), as it stacked them
+    // (core/stacking.h).
+    std::vector<stacked_window> own_stacking;
     // The window whose border shows the focus colour, or None, and the
     // pixels of the two border colours by X screen (heads that come later
     // share them).

@@ -12,9 +12,11 @@
 #include "hints/ewmh.h"
 #include "hints/focus_model.h"
 #include "hints/struts.h"
+#include "hints/window_types.h"
 #include "keys/key_path.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
+#include "model/focus.h"
 #include "model/requests.h"
 #include "model/reserved.h"
 #include "model/window.h"
@@ -66,11 +68,11 @@ void map_requested(XEvent& ev) {
         return;
     managed_window* w = lookup_window_by_xid(e.window);
     if (!w)
-        XMapWindow(wm.display, e.window);
+        show_unmanaged(e.window, e.parent);
     else if (w->state != WithdrawnState)
         window_asks_to_map(*w);
     else if (name_is_unmanaged(w->xid))
-        XMapWindow(wm.display, w->xid);
+        show_unmanaged(w->xid, e.parent);
     else
         manage_window(*w);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/stacking.h"
 #include "core/state.h"
 #include "hints/ewmh.h"
 #include "hints/struts.h"
@@ -86,13 +87,21 @@ bool keep_out_of_frames(managed_window& win) {
         return false;
     case window_kind::dock:
     case window_kind::desktop:
-        // Mapping a window that is already up (at start-up) changes nothing.
-        XMapWindow(wm.display, win.xid);
+        // Stacked before it shows. Mapping a window that is already up (at
+        // start-up) changes nothing.
         add_kept_window(win.xid, win.screen->root_window, win.kind == window_kind::dock);
+        XMapWindow(wm.display, win.xid);
         return true;
     case window_kind::unmanaged:
-        XMapWindow(wm.display, win.xid);
+        show_unmanaged(win.xid, win.screen->root_window);
         return true;
     }
     return false;
+}
+
+void show_unmanaged(Window xid, Window root) {
+    // Above the manager's windows, and never among those others are raised
+    // above: an unmanaged window is an overlay of its own.
+    raise_among_own(root, xid, false);
+    XMapWindow(wm.display, xid);
 }

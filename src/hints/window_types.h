@@ -23,3 +23,8 @@ void take_window_type(managed_window& win, const std::optional<property_data>& p
 // kind) is mapped as it is and recorded where needed: true. False for the
 // kinds that are managed.
 bool keep_out_of_frames(managed_window& win);
+
+// Maps a window the manager does not manage, as the client asks, above the
+// manager's windows but below the overlays of other programs.
+void show_unmanaged(Window xid, Window root);
+

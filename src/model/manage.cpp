@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/number.h"
 #include "core/publish.h"
+#include "core/stacking.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "model/focus.h"
@@ -365,14 +366,18 @@ void return_to_withdrawn(managed_window& win) {
     win.host_frame = -1;
     list_move_back(win.link, wm.unmapped_windows);
     unnumber_window_in_all_groups(win);
-    // The client unmapped it itself.
+    // The client unmapped it itself. It may make the window an overlay of
+    // its own before it maps it again: the window counts no longer among
+    // those that others are raised above.
     win.x_mapped = false;
+    stack_forget(win.xid);
     set_window_state(win, WithdrawnState);
     client_lists_withdrawn(win);
 }
 
 void forget_window(managed_window& win) {
     client_lists_forgotten(win);
+    stack_forget(win.xid);
     list_unlink(win.link);
     drop_window_from_all_groups(win);
     free_window_record(&win);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "core/stacking.h"
 #include "model/frame.h"
 #include "model/manage.h"
+#include "model/news.h"
 #include "model/window.h"
 
 namespace {
@@ -161,6 +163,7 @@ bool drop_kept_window(Window xid) {
     if (it == wm.kept_windows.end())
         return false;
     wm.kept_windows.erase(it);
+    stack_forget(xid);
     update_reserved_space();
     return true;
 }

@@ -1,0 +1,200 @@
+// What is on top: the manager's windows stay below the overlays of other
+// programs (screen savers, lockers, menus).
+#include <functional>
+
+#include "hints_helpers.h"
+#include "keys_helpers.h"
+
+using namespace harness;
+using namespace windows_helpers;
+using namespace hints_helpers;
+
+namespace {
+
+bool installed(const std::string& program) {
+    return run_program({"sh", "-c", "command -v " + program}).exit_code() == 0;
+}
+
+class stacking_test : public window_test {
+  protected:
+    std::unique_ptr<test_window> shown(const std::string& name) {
+        window_options o;
+        o.name = name;
+        auto w = std::make_unique<test_window>(dpy(), o);
+        w->map();
+        EXPECT_TRUE(wait_focused(dpy(), w->id())) << name;
+        return w;
+    }
+
+    // An override-redirect window over the whole screen, as a screen saver
+    // or a locker puts up.
+    std::unique_ptr<test_window> overlay(bool take_focus = false, int revert = RevertToParent) {
+        window_options o;
+        o.name = "overlay";
+        o.width = 800;
+        o.height = 600;
+        o.override_redirect = true;
+        auto w = std::make_unique<test_window>(dpy(), o);
+        w->map();
+        EXPECT_TRUE(wait_viewable(dpy(), w->id()));
+        if (take_focus) {
+            XSetInputFocus(dpy(), w->id(), revert, CurrentTime);
+            XSync(dpy(), False);
+        }
+        return w;
+    }
+
+    // No viewable window is stacked above `top`.
+    ::testing::AssertionResult on_top(Window top) {
+        const std::vector<Window> order = stacking_order(dpy(), root());
+        auto at = std::find(order.begin(), order.end(), top);
+        if (at == order.end())
+            return ::testing::AssertionFailure() << "the overlay is not a child of the root";
+        for (auto it = std::next(at); it != order.end(); ++it)
+            if (is_viewable(dpy(), *it))
+                return ::testing::AssertionFailure()
+                       << "0x" << std::hex << *it << " is above the overlay";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The manager's viewable windows other than the clients: the bar, the
+    // input window, the labels (the key window is 1 x 1 at the corner).
+    std::vector<Window> own_viewable(std::initializer_list<Window> clients) {
+        std::vector<Window> found;
+        for (Window c : stacking_order(dpy(), root()))
+            if (std::find(clients.begin(), clients.end(), c) == clients.end() &&
+                is_viewable(dpy(), c) && geometry_of(dpy(), c)->width > 1)
+                found.push_back(c);
+        return found;
+    }
+
+    // `paneward -i -c <command>`, waited for until the manager holds the keyboard.
+    std::unique_ptr<running_program> modal(const std::string& command) {
+        auto p = std::make_unique<running_program>(std::vector<std::string>{
+            paneward_binary(), "-d", server().name(), "-i", "-c", command});
+        EXPECT_TRUE(keys::wait_keyboard_grab(dpy())) << command;
+        return p;
+    }
+    void end_modal(std::unique_ptr<running_program>& p, KeySym key = XK_Escape) {
+        keys::tap(dpy(), key);
+        EXPECT_FALSE(p->finish(10s).timed_out());
+        EXPECT_TRUE(keys::wait_keyboard_grab(dpy(), false));
+    }
+};
+
+// Every step that raises one of the manager's windows, with the overlay that
+// must stay above them all: savers, lockers and menus stay on top until they go.
+TEST_F(stacking_test, an_overlay_stays_above_the_windows_the_manager_raises) {
+    auto a = shown("a");
+    auto b = shown("b");
+    auto cover = overlay();
+    const Window top = cover->id();
+
+    // Made after the overlay, a window starts above it: it is put below.
+    auto c = shown("c");
+    EXPECT_TRUE(on_top(top)) << "a new window";
+    EXPECT_TRUE(stacked_above(dpy(), root(), c->id(), b->id()));
+
+    EXPECT_EQ(command("next"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), a->id()));
+    EXPECT_TRUE(on_top(top)) << "next";
+
+    EXPECT_EQ(command("select 1"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), b->id()));
+    EXPECT_TRUE(on_top(top)) << "select";
+    // Among its own windows the manager stacks as ever.
+    EXPECT_TRUE(stacked_above(dpy(), root(), b->id(), a->id()));
+    EXPECT_TRUE(stacked_above(dpy(), root(), b->id(), c->id()));
+
+    send_request(dpy(), root(), c->id(), "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
+    EXPECT_TRUE(wait_focused(dpy(), c->id()));
+    EXPECT_TRUE(on_top(top)) << "_NET_ACTIVE_WINDOW from a pager";
+
+    EXPECT_EQ(command("echo hello"), no_text());
+    const std::vector<Window> bar = own_viewable({a->id(), b->id(), c->id(), top});
+    ASSERT_EQ(bar.size(), 1u) << "the bar shows";
+    EXPECT_TRUE(stacked_above(dpy(), root(), bar[0], c->id())) << "the bar over the windows";
+    EXPECT_TRUE(on_top(top)) << "echo";
+
+    for (const char* command : {"colon", "fselect", "help"}) {
+        auto p = modal(command);
+        EXPECT_FALSE(own_viewable({a->id(), b->id(), c->id(), top}).empty()) << command;
+        EXPECT_TRUE(on_top(top)) << command;
+        end_modal(p);
+    }
+
+    send_net_wm_state(dpy(), root(), c->id(), 1, "_NET_WM_STATE_FULLSCREEN");
+    EXPECT_TRUE(wait_geometry(dpy(), c->id(), {0, 0, 800, 600, 0}));
+    barrier();
+    EXPECT_TRUE(on_top(top)) << "a fullscreen request";
+
+    // Once it goes, the windows are raised as ever.
+    cover->destroy();
+    EXPECT_EQ(command("select 0"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), a->id()));
+    EXPECT_TRUE(stacked_above(dpy(), root(), a->id(), b->id()));
+}
+
+TEST_F(stacking_test, xscreensaver_stays_on_top_while_it_blanks) {
+    if (!installed("xscreensaver") || !installed("xscreensaver-command"))
+        GTEST_SKIP() << "xscreensaver is not installed (scripts/deps.sh installs it)";
+    auto a = shown("a");
+    auto b = shown("b");
+    temp_dir home;
+    write_file(home / ".xscreensaver", "mode: blank\nlock: False\nfade: False\nunfade: False\n"
+                                       "splash: False\ntimeout: 1:00:00\n");
+    const std::vector<env_change> env = {{"DISPLAY", server().name()},
+                                         {"HOME", home.path().string()}};
+    spawn_options o;
+    o.argv = {"xscreensaver", "-no-splash"};
+    o.env = env;
+    process saver(o);
+    // The daemon answers once it is up.
+    ASSERT_TRUE(wait_until(
+        dpy(),
+        [&] {
+            return run_program({"xscreensaver-command", "-activate"}, 5s, env).exit_code() == 0;
+        },
+        10s))
+        << "xscreensaver never answered";
+    // Its blanking window: override-redirect, over the whole screen.
+    Window blank = None;
+    ASSERT_TRUE(wait_until(
+        dpy(),
+        [&] {
+            for (Window w : stacking_order(dpy(), root())) {
+                XWindowAttributes attr;
+                if (XGetWindowAttributes(dpy(), w, &attr) && attr.override_redirect &&
+                    attr.map_state == IsViewable && attr.width == 800 && attr.height == 600)
+                    blank = w;
+            }
+            return blank != None;
+        },
+        10s))
+        << "xscreensaver never blanked the screen";
+
+    auto c = shown("c");
+    EXPECT_TRUE(on_top(blank)) << "a new window";
+    EXPECT_EQ(command("next"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), a->id()));
+    EXPECT_TRUE(on_top(blank)) << "next";
+    EXPECT_EQ(command("select 1"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), b->id()));
+    EXPECT_TRUE(on_top(blank)) << "select";
+    send_request(dpy(), root(), c->id(), "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
+    EXPECT_TRUE(wait_focused(dpy(), c->id()));
+    EXPECT_TRUE(on_top(blank)) << "_NET_ACTIVE_WINDOW";
+    EXPECT_EQ(command("echo hello"), no_text());
+    EXPECT_TRUE(on_top(blank)) << "echo";
+    // xscreensaver holds the keyboard: the prompt cannot have it and gives up.
+    EXPECT_EQ(command("colon", true), no_text());
+    EXPECT_TRUE(on_top(blank)) << "the prompt";
+    send_net_wm_state(dpy(), root(), c->id(), 1, "_NET_WM_STATE_FULLSCREEN");
+    EXPECT_TRUE(wait_geometry(dpy(), c->id(), {0, 0, 800, 600, 0}));
+    barrier();
+    EXPECT_TRUE(on_top(blank)) << "a fullscreen request";
+    EXPECT_TRUE(is_viewable(dpy(), blank)) << "still blanking";
+    run_program({"xscreensaver-command", "-exit"}, 5s, env);
+}
+
+} // namespace
