@@ -487,6 +487,14 @@ struct wm_state {
     unsigned focus_requests = 0;
     unsigned pushed_focus_requests = 0;
     Window pushed_focus_window = None; // the client the last push focused, or None
+    // The serial of the first request of the last push that gave the focus;
+    // how often in a row the model has wanted it back since the focus went
+    // to the root or to nothing (0: the last request was not such a return).
+    unsigned long focus_given_serial = 0;
+    unsigned focus_returns = 0;
+    // Keyboard grabs the manager holds (core/xhelpers.h input_grab): its
+    // modal commands (prompt, readkey, help, fselect, interactive resize).
+    int keyboard_grabs = 0;
     // The indicator: its text, and the screen it shows on by head number
     // (-1: hidden); shown again whenever indicator_requests moves on.
     std::string indicator_text;

@@ -171,8 +171,12 @@ void push_focus() {
         // The window that loses the focus keeps the pointer's place for `warp`.
         if (before && before != now)
             save_pointer_position(*before);
+        // The requests from here on give the focus: a report of the focus
+        // going back to the root from before them is out of date.
+        wm.focus_given_serial = NextRequest(d);
         if (now) {
-            if (wm.set.warp) {
+            // The focus given back after an overlay leaves the pointer be.
+            if (wm.set.warp && wm.focus_returns == 0) {
                 settle_pointer_position(*now);
                 XWarpPointer(d, None, now->screen->root_window, 0, 0, 0, 0, now->pointer_x,
                              now->pointer_y);

@@ -1,5 +1,6 @@
-// What is on top: the manager's windows stay below the overlays of other
-// programs (screen savers, lockers, menus).
+// What is on top and what has the focus: the manager's windows stay below
+// the overlays of other programs (screen savers, lockers, menus), and the
+// focus comes back when it went to the root.
 #include <functional>
 
 #include "hints_helpers.h"
@@ -195,6 +196,105 @@ TEST_F(stacking_test, xscreensaver_stays_on_top_while_it_blanks) {
     EXPECT_TRUE(on_top(blank)) << "a fullscreen request";
     EXPECT_TRUE(is_viewable(dpy(), blank)) << "still blanking";
     run_program({"xscreensaver-command", "-exit"}, 5s, env);
+}
+
+// The focus that went to the root comes back to the current window, however
+// the overlay that took it went and whatever it asked the focus to revert to.
+TEST_F(stacking_test, the_focus_comes_back_after_an_overlay_that_took_it) {
+    auto a = shown("a");
+    // A client that gives the focus away to the root or to nothing.
+    for (Window to : {static_cast<Window>(PointerRoot), static_cast<Window>(None), root()}) {
+        XSetInputFocus(dpy(), to, RevertToPointerRoot, CurrentTime);
+        XSync(dpy(), False);
+        EXPECT_TRUE(wait_focused(dpy(), a->id())) << "given to 0x" << std::hex << to;
+    }
+    struct way {
+        const char* what;
+        int revert;
+        bool destroy; // else unmapped
+    };
+    const way ways[] = {
+        {"reverting to the parent, destroyed", RevertToParent, true},
+        {"reverting to PointerRoot, destroyed", RevertToPointerRoot, true},
+        {"reverting to nothing, destroyed", RevertToNone, true},
+        {"reverting to the parent, unmapped", RevertToParent, false},
+        {"reverting to nothing, unmapped", RevertToNone, false},
+    };
+    for (const way& w : ways) {
+        auto cover = overlay(true, w.revert);
+        EXPECT_TRUE(wait_focused(dpy(), cover->id())) << w.what;
+        if (w.destroy)
+            cover->destroy();
+        else
+            cover->unmap();
+        EXPECT_TRUE(wait_focused(dpy(), a->id())) << w.what;
+    }
+    // The window that had it went away: its frame's next window has it.
+    auto b = shown("b");
+    b->destroy();
+    EXPECT_TRUE(wait_focused(dpy(), a->id()));
+}
+
+TEST_F(stacking_test, an_empty_frame_gets_the_focus_back_on_its_key_window) {
+    auto a = shown("a");
+    ASSERT_EQ(command("hsplit"), no_text());
+    ASSERT_EQ(command("focusright"), no_text());
+    const Window key = keys::key_window(dpy());
+    ASSERT_TRUE(wait_focused(dpy(), key));
+    auto cover = overlay(true);
+    EXPECT_TRUE(wait_focused(dpy(), cover->id()));
+    cover->destroy();
+    EXPECT_TRUE(wait_focused(dpy(), key));
+}
+
+TEST_F(stacking_test, the_focus_waits_for_the_prompt_that_holds_the_keyboard) {
+    auto a = shown("a");
+    auto p = modal("colon");
+    auto cover = overlay(true);
+    ASSERT_TRUE(wait_focused(dpy(), cover->id()));
+    cover->destroy();
+    XSync(dpy(), False);
+    EXPECT_NE(input_focus(dpy()), a->id()) << "the manager reads the prompt's keys only";
+    end_modal(p);
+    EXPECT_TRUE(wait_focused(dpy(), a->id()));
+}
+
+// A client that gives the focus away each time it gets it gets it back only
+// a few times; a focus the user asks for starts the count again.
+TEST_F(stacking_test, a_client_that_keeps_giving_the_focus_away_is_not_chased) {
+    auto other = shown("other");
+    window_options o;
+    o.name = "restless";
+    test_window restless(dpy(), o);
+    restless.map();
+    int focused = 0;
+    // Each round: answer every FocusIn the manager caused, then wait until
+    // the manager has done what that caused in turn.
+    for (int round = 0; round < 10; ++round) {
+        barrier();
+        bool got = false;
+        while (XPending(dpy())) {
+            XEvent e;
+            XNextEvent(dpy(), &e);
+            // Not the reports of the focus following the pointer (PointerRoot).
+            if (e.type == FocusIn && e.xfocus.window == restless.id() &&
+                e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyPointer) {
+                ++focused;
+                got = true;
+                XSetInputFocus(dpy(), PointerRoot, RevertToPointerRoot, CurrentTime);
+            }
+        }
+        if (!got)
+            break;
+    }
+    EXPECT_GE(focused, 2) << "given back at least once";
+    EXPECT_LE(focused, 4) << "the first focus and at most three returns";
+    EXPECT_EQ(input_focus(dpy()), static_cast<Window>(PointerRoot));
+    EXPECT_EQ(command("select 0"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), other->id()));
+    XSetInputFocus(dpy(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(dpy(), False);
+    EXPECT_TRUE(wait_focused(dpy(), other->id())) << "the count starts again";
 }
 
 } // namespace
