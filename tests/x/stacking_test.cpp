@@ -1,6 +1,6 @@
 // What is on top and what has the focus: the manager's windows stay below
-// the overlays of other programs (screen savers, lockers, menus), and the
-// focus comes back when it went to the root.
+// the overlays of other programs (screen savers, lockers, menus), the focus
+// comes back when it went to the root, and dialogs keep their minimum size.
 #include <functional>
 
 #include "hints_helpers.h"
@@ -295,6 +295,54 @@ TEST_F(stacking_test, a_client_that_keeps_giving_the_focus_away_is_not_chased) {
     XSetInputFocus(dpy(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(dpy(), False);
     EXPECT_TRUE(wait_focused(dpy(), other->id())) << "the count starts again";
+}
+
+// A dialog larger than its frame keeps its minimum size, as far as its head
+// has room, placed by `transgravity` on its frame and kept inside the head.
+class dialog_test : public stacking_test {
+  protected:
+    server_options server_setup() const override {
+        server_options o;
+        o.screens = {screen_size{1022, 768, 24}};
+        return o;
+    }
+};
+
+TEST_F(dialog_test, a_dialog_is_never_cut_below_its_minimum_size) {
+    auto owner = shown("owner");
+    ASSERT_EQ(command("hsplit"), no_text()); // two frames of 511 pixels
+    struct dialog_case {
+        const char* what;
+        bool right; // in the right frame, else the left
+        int min_width, min_height;
+        bool transient;
+        geometry want;
+    };
+    // Centred on a frame, 796 x 485 starts 144 pixels left of it and 141
+    // pixels down.
+    const dialog_case cases[] = {
+        {"moved right into the head", false, 796, 485, true, {0, 141, 796, 485, 1}},
+        {"moved left into the head", true, 796, 485, true, {1022 - 798, 141, 796, 485, 1}},
+        {"larger than the head: cut to it", false, 1100, 900, true, {0, 0, 1020, 766, 1}},
+        {"a normal window fits its frame", false, 796, 485, false, {0, 0, 509, 766, 1}},
+    };
+    for (const dialog_case& c : cases) {
+        ASSERT_EQ(command(c.right ? "focusright" : "focusleft"), no_text());
+        window_options o;
+        o.name = c.what;
+        o.width = static_cast<unsigned>(c.min_width);
+        o.height = static_cast<unsigned>(c.min_height);
+        XSizeHints h{};
+        h.flags = PMinSize;
+        h.min_width = c.min_width;
+        h.min_height = c.min_height;
+        o.size_hints = h;
+        if (c.transient)
+            o.transient_for = owner->id();
+        test_window w(dpy(), o);
+        w.map();
+        EXPECT_TRUE(wait_geometry(dpy(), w.id(), c.want)) << c.what;
+    }
 }
 
 } // namespace
