@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "core/state.h"
 #include "core/xprop.h"
 #include "model/window.h"
 
@@ -28,3 +29,11 @@ bool keep_out_of_frames(managed_window& win);
 // manager's windows but below the overlays of other programs.
 void show_unmanaged(Window xid, Window root);
 
+// Where a window of this inner size and border goes centred on `head` (root
+// coordinates); one larger than the head starts at its top left corner.
+struct window_origin {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const window_origin&, const window_origin&) = default;
+};
+window_origin centred_origin(const area& head, int width, int height, int border);

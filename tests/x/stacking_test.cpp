@@ -1,6 +1,7 @@
 // What is on top and what has the focus: the manager's windows stay below
 // the overlays of other programs (screen savers, lockers, menus), the focus
-// comes back when it went to the root, and dialogs keep their minimum size.
+// comes back when it went to the root, dialogs keep their minimum size, and
+// splash screens are shown unmanaged.
 #include <functional>
 
 #include "hints_helpers.h"
@@ -343,6 +344,30 @@ TEST_F(dialog_test, a_dialog_is_never_cut_below_its_minimum_size) {
         w.map();
         EXPECT_TRUE(wait_geometry(dpy(), w.id(), c.want)) << c.what;
     }
+}
+
+TEST_F(stacking_test, a_splash_screen_is_shown_unmanaged_above_the_windows) {
+    auto a = shown("a");
+    window_options o;
+    o.name = "splash";
+    o.width = 300;
+    o.height = 200;
+    o.x = 7;
+    o.y = 9;
+    test_window splash(dpy(), o);
+    set_window_type(dpy(), splash.id(), {"SPLASH"});
+    splash.map();
+    EXPECT_TRUE(wait_geometry(dpy(), splash.id(), {250, 200, 300, 200, 0})) << "centred";
+    barrier();
+    EXPECT_EQ(input_focus(dpy()), a->id()) << "the focus stays";
+    EXPECT_EQ(window_list("%n%t"), "0a") << "no number";
+    // The windows shown meanwhile go below it.
+    auto b = shown("b");
+    EXPECT_TRUE(stacked_above(dpy(), root(), splash.id(), b->id()));
+    EXPECT_EQ(command("next"), no_text());
+    EXPECT_TRUE(wait_focused(dpy(), a->id()));
+    EXPECT_TRUE(stacked_above(dpy(), root(), splash.id(), a->id()));
+    EXPECT_EQ(window_list("%n%t"), "0a\n1b");
 }
 
 } // namespace
