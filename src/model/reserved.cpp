@@ -69,6 +69,7 @@ void relay_frames(screen_info& s, const edge_sizes& old_m, const edge_sizes& new
     for (managed_window& w : each<managed_window>(wm.mapped_windows))
         if (w.screen == &s && window_frame(w))
             fit_window_to_frame(&w);
+    note_layout_changed(s);
 }
 
 } // namespace
