@@ -41,6 +41,7 @@ packages=(
   tint2
   lemonbar          # a real dock for the reserved-space tests
   feh               # a real fullscreen client
+  xscreensaver      # a real screen saver that must stay on top
   xclip             # real programs that print and take the primary selection
   xsel
   locales           # the locale sources: a test makes a KOI8-R locale with localedef

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/alarm.h"
+#include "core/stacking.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "text/text.h"
@@ -47,11 +48,11 @@ void place_bar(screen_info& s, int width, int height) {
     const int y = bar_top_position(s, height);
     XMoveResizeWindow(wm.display, s.bar_win, x, y, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
+    raise_among_own(s.root_window, s.bar_win);
     if (s.bar_shown == 0) {
         s.bar_shown = 2;
-        XMapRaised(wm.display, s.bar_win);
+        XMapWindow(wm.display, s.bar_win);
     }
-    XRaiseWindow(wm.display, s.bar_win);
     s.bar_drawn = true;
     XClearWindow(wm.display, s.bar_win);
 }
@@ -247,7 +248,8 @@ void show_message(const char* text) {
 
 std::optional<help_page> open_help_page() {
     screen_info& s = current_screen();
-    XMapRaised(wm.display, s.help_win);
+    raise_among_own(s.root_window, s.help_win);
+    XMapWindow(wm.display, s.help_win);
     input_grab keyboard = input_grab::keyboard(s.help_win);
     if (!keyboard.held()) {
         XUnmapWindow(wm.display, s.help_win);

@@ -307,6 +307,13 @@ struct kept_window {
     bool has_strut = false;
 };
 
+// A window whose place in its root's stacking order the manager decides
+// (core/stacking.h).
+struct stacked_window {
+    Window root = None;
+    Window xid = None;
+};
+
 struct wm_state {
     Display* display = nullptr;
     std::vector<std::string> saved_argv;
@@ -479,6 +486,14 @@ struct wm_state {
     unsigned focus_requests = 0;
     unsigned pushed_focus_requests = 0;
     Window pushed_focus_window = None; // the client the last push focused, or None
+    // The serial of the first request of the last push that gave the focus;
+    // how often in a row the model has wanted it back since the focus went
+    // to the root or to nothing (0: the last request was not such a return).
+    unsigned long focus_given_serial = 0;
+    unsigned focus_returns = 0;
+    // Keyboard grabs the manager holds (core/xhelpers.h input_grab): its
+    // modal commands (prompt, readkey, help, fselect, interactive resize).
+    int keyboard_grabs = 0;
     // The indicator: its text, and the screen it shows on by head number
     // (-1: hidden); shown again whenever indicator_requests moves on.
     std::string indicator_text;
@@ -495,6 +510,10 @@ struct wm_state {
     std::vector<kept_window> kept_windows; // docks and desktop windows, in map order
     // The fullscreen windows, kept above the docks, in the order they went fullscreen.
     std::vector<Window> kept_above;
+    // The windows the manager manages or owns and has placed, bottom to top
+    // on each root (the roots' entries interleave), as it stacked them
+    // (core/stacking.h).
+    std::vector<stacked_window> own_stacking;
     // The window whose border shows the focus colour, or None, and the
     // pixels of the two border colours by X screen (heads that come later
     // share them).

@@ -32,6 +32,8 @@ void set_window_focus(Window window) {
 input_grab input_grab::keyboard(Window window) {
     const int status =
         XGrabKeyboard(wm.display, window, False, GrabModeSync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess)
+        ++wm.keyboard_grabs;
     return input_grab(device::keyboard, status == GrabSuccess);
 }
 
@@ -45,6 +47,8 @@ void input_grab::release() {
     if (!held_)
         return;
     held_ = false;
+    if (device_ == device::keyboard && wm.keyboard_grabs > 0)
+        --wm.keyboard_grabs;
     if (!wm.display)
         return;
     if (device_ == device::keyboard)

@@ -13,6 +13,11 @@ void sync_with_server();
 // StructureNotifyMask for a moment so that they report nothing back.
 constexpr long client_event_mask =
     StructureNotifyMask | FocusChangeMask | PropertyChangeMask | ColormapChangeMask;
+// Selected on every root the manager serves: the substructure redirect that
+// makes it the manager, and the focus coming to the root itself (the window
+// that had it went away), which it gives back.
+constexpr long root_event_mask = SubstructureRedirectMask | SubstructureNotifyMask |
+                                 PropertyChangeMask | ColormapChangeMask | FocusChangeMask;
 
 void set_window_focus(Window window);
 

@@ -12,9 +12,11 @@
 #include "hints/ewmh.h"
 #include "hints/focus_model.h"
 #include "hints/struts.h"
+#include "hints/window_types.h"
 #include "keys/key_path.h"
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
+#include "model/focus.h"
 #include "model/requests.h"
 #include "model/reserved.h"
 #include "model/window.h"
@@ -66,11 +68,11 @@ void map_requested(XEvent& ev) {
         return;
     managed_window* w = lookup_window_by_xid(e.window);
     if (!w)
-        XMapWindow(wm.display, e.window);
+        show_unmanaged(e.window, e.parent);
     else if (w->state != WithdrawnState)
         window_asks_to_map(*w);
     else if (name_is_unmanaged(w->xid))
-        XMapWindow(wm.display, w->xid);
+        show_unmanaged(w->xid, e.parent);
     else
         manage_window(*w);
 }
@@ -164,12 +166,40 @@ void colormap_changed(XEvent& ev) {
         window_colormap_changed(*w, attr.colormap);
 }
 
+// The focus came to the root itself, to PointerRoot or to nothing: the window
+// that had it went away (an overlay that took it, or a client), or a client
+// gave it away. Keys would go to whatever lies under the pointer, or nowhere.
+void focus_came_to_root(const XFocusChangeEvent& e) {
+    // A grab's own focus changes, and the focus passing through the root
+    // on its way to a window below it (Virtual, NonlinearVirtual) or to the
+    // window under the pointer (Pointer), say nothing of where it is.
+    if (e.send_event || (e.mode != NotifyNormal && e.mode != NotifyWhileGrabbed) ||
+        e.detail == NotifyVirtual || e.detail == NotifyNonlinearVirtual ||
+        e.detail == NotifyPointer)
+        return;
+    // Reported before the manager last gave the focus: it is where that put it.
+    if (e.serial < wm.focus_given_serial)
+        return;
+    want_focus_back();
+}
+
 void focus_changed(XEvent& ev) {
+    if (ev.type == FocusIn && is_root_window(ev.xfocus.window)) {
+        focus_came_to_root(ev.xfocus);
+        return;
+    }
     // A grab (ours or a client's) took the keys: put the grabs of `top` back.
     if (ev.xfocus.mode != NotifyGrab)
         return;
     if (managed_window* w = lookup_window_by_xid(ev.xfocus.window))
         grab_top_keymap_keys(w->xid);
+}
+
+void window_mapped(XEvent& ev) {
+    // Only the root's report: an override-redirect window maps without asking.
+    const XMapEvent& e = ev.xmap;
+    if (e.override_redirect && e.event != e.window && is_root_window(e.event))
+        overlay_mapped();
 }
 
 void mapping_changed(XEvent& ev) {
@@ -202,6 +232,7 @@ constexpr event_entry event_rows[] = {
     {.type = FocusIn, .handler = focus_changed, .hints = false},
     {.type = FocusOut, .handler = focus_changed, .hints = false},
     {.type = CreateNotify, .handler = window_created, .hints = false},
+    {.type = MapNotify, .handler = window_mapped, .hints = false},
     {.type = DestroyNotify, .handler = window_destroyed},
     {.type = UnmapNotify, .handler = window_unmapped},
     {.type = MapRequest, .handler = map_requested},
@@ -228,8 +259,8 @@ constexpr bool event_types_differ() {
 }
 static_assert(event_types_differ(), "two rows for one event type");
 
-// The rows by event type; a type without a row has none (MapNotify,
-// ConfigureNotify, Expose, pointer events, KeyRelease, ...).
+// The rows by event type; a type without a row has none (ConfigureNotify, Expose, pointer events,
+// KeyRelease, ...).
 constexpr std::array<event_entry, LASTEvent> event_table = [] {
     std::array<event_entry, LASTEvent> table{};
     for (const event_entry& row : event_rows)

@@ -9,6 +9,7 @@
 
 #include "bar/bar.h"
 #include "core/globals.h"
+#include "core/stacking.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "keys/keyboard.h"
@@ -50,6 +51,8 @@ std::optional<int> choose_frame_by_key() {
                                      at_least_one(line_height() + 2 * py), 1, CopyFromParent,
                                      CopyFromParent, CopyFromParent,
                                      CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attrs);
+            // Made on top of everything, an overlay of another program too.
+            raise_among_own(s.root_window, w);
             XMapWindow(dpy, w);
             XClearWindow(dpy, w);
             draw_text(s, w, px, font_ascent() + py, label);
@@ -68,8 +71,10 @@ std::optional<int> choose_frame_by_key() {
         length = wait_for_key(&keysym, &modifiers, text, sizeof text);
     keyboard.release();
 
-    for (Window w : labels)
+    for (Window w : labels) {
+        stack_forget(w);
         XDestroyWindow(dpy, w);
+    }
     XSync(dpy, False);
     if (!keyboard_was_held)
         return std::nullopt;

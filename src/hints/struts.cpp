@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/stacking.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
 #include "model/reserved.h"
+#include "model/window.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ void add_kept_window(Window xid, Window root, bool dock) {
         restack_kept_windows();
     } else {
         k.has_strut = false;
-        XLowerWindow(wm.display, xid);
+        lower_below_all(root, xid);
     }
     update_reserved_space();
 }
@@ -96,7 +98,8 @@ void refresh_kept_window(Window xid) {
 void restack_kept_windows() {
     for (const kept_window& k : wm.kept_windows)
         if (k.dock)
-            XRaiseWindow(wm.display, k.xid);
+            raise_among_own(k.root, k.xid);
     for (Window f : wm.kept_above)
-        XRaiseWindow(wm.display, f);
+        if (const managed_window* w = lookup_window_by_xid(f); w && w->screen)
+            raise_among_own(w->screen->root_window, f);
 }

@@ -12,5 +12,6 @@ void add_kept_window(Window xid, Window root, bool dock);
 // Its strut or its geometry changed: read both again and refit.
 void refresh_kept_window(Window xid);
 
-// Raises the docks, then the fullscreen windows, in their order.
+// Raises the docks, then the fullscreen windows, in their order, among the
+// manager's windows (core/stacking.h).
 void restack_kept_windows();

@@ -4,10 +4,12 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "core/stacking.h"
 #include "core/state.h"
 #include "hints/ewmh.h"
 #include "hints/struts.h"
@@ -40,7 +42,7 @@ constexpr type_row type_table[] = {
     {hint::net_wm_window_type_dialog, window_kind::transient_like},
     {hint::net_wm_window_type_utility, window_kind::transient_like},
     {hint::net_wm_window_type_toolbar, window_kind::transient_like},
-    {hint::net_wm_window_type_splash, window_kind::transient_like},
+    {hint::net_wm_window_type_splash, window_kind::splash},
     {hint::net_wm_window_type_dock, window_kind::dock},
     {hint::net_wm_window_type_desktop, window_kind::desktop},
     {hint::net_wm_window_type_notification, window_kind::unmanaged},
@@ -51,6 +53,13 @@ constexpr type_row type_table[] = {
     {hint::net_wm_window_type_combo, window_kind::unmanaged},
     {hint::net_wm_window_type_dnd, window_kind::unmanaged},
 };
+
+// The head a splash screen is centred on: the current one, when it is on the
+// window's root (else the window's own screen).
+const screen_info& splash_head(const managed_window& win) {
+    const screen_info& current = current_screen();
+    return current.root_window == win.screen->root_window ? current : *win.screen;
+}
 
 } // namespace
 
@@ -86,13 +95,39 @@ bool keep_out_of_frames(managed_window& win) {
         return false;
     case window_kind::dock:
     case window_kind::desktop:
-        // Mapping a window that is already up (at start-up) changes nothing.
-        XMapWindow(wm.display, win.xid);
+        // Stacked before it shows. Mapping a window that is already up (at
+        // start-up) changes nothing.
         add_kept_window(win.xid, win.screen->root_window, win.kind == window_kind::dock);
+        XMapWindow(wm.display, win.xid);
         return true;
     case window_kind::unmanaged:
-        XMapWindow(wm.display, win.xid);
+        show_unmanaged(win.xid, win.screen->root_window);
+        return true;
+    case window_kind::splash: {
+        const screen_info& head = splash_head(win);
+        const window_origin at = centred_origin(area{head.x, head.y, head.width, head.height},
+                                                win.width, win.height, win.border);
+        XMoveWindow(wm.display, win.xid, at.x, at.y);
+        show_unmanaged(win.xid, win.screen->root_window);
         return true;
     }
+    }
     return false;
+}
+
+void show_unmanaged(Window xid, Window root) {
+    // Above the manager's windows, and never among those others are raised
+    // above: an unmanaged window is an overlay of its own.
+    raise_among_own(root, xid, false);
+    XMapWindow(wm.display, xid);
+}
+
+window_origin centred_origin(const area& head, int width, int height, int border) {
+    const long long outer_w = width + 2LL * border;
+    const long long outer_h = height + 2LL * border;
+    // A window larger than the head shows its top left corner.
+    const long long x = head.x + std::max(0LL, (head.width - outer_w) / 2);
+    const long long y = head.y + std::max(0LL, (head.height - outer_h) / 2);
+    return window_origin{static_cast<int>(std::clamp<long long>(x, -32768, 32767)),
+                         static_cast<int>(std::clamp<long long>(y, -32768, 32767))};
 }

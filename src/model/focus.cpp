@@ -41,6 +41,20 @@ void make_frame_current(frame& f) {
         want_focus(s.key_win);
 }
 
+void want_focus_back() {
+    constexpr unsigned most_returns_in_a_row = 3;
+    if (wm.screens.empty() || wm.keyboard_grabs > 0 || wm.focus_returns >= most_returns_in_a_row)
+        return;
+    const unsigned returns = wm.focus_returns + 1;
+    managed_window* win = focused_window();
+    want_focus(win ? win->xid : current_screen().key_win);
+    wm.focus_returns = returns;
+}
+
+void overlay_mapped() {
+    wm.focus_returns = 0;
+}
+
 frame* next_frame(frame* f) {
     if (!f)
         return nullptr;

@@ -25,6 +25,17 @@ frame* neighbour_right(frame& f);
 // The most recently current frame other than the current one, or null.
 frame* last_frame();
 
+// The focus went to the root or to nothing (the window that had it, or an
+// overlay that took it, went away): the current window (or the key window
+// of an empty frame) is to have it again. Never while a modal command of the
+// manager's holds the keyboard, and only a few times in a row, so that a
+// client that keeps giving the focus away does not keep the manager busy.
+void want_focus_back();
+// An override-redirect window of another program was mapped: an overlay
+// that may take the focus and give it up again, after which the focus comes
+// back once more however often it came back before.
+void overlay_mapped();
+
 // Shows a text in the current screen's indicator window, centred on the current frame.
 void show_in_frame_indicator(const char* text);
 // "Current Frame" on the current frame for frame_indicator_timeout_ms.

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/number.h"
 #include "core/publish.h"
+#include "core/stacking.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "model/focus.h"
@@ -136,7 +137,7 @@ void store_geometry(managed_window& win, const window_geometry& g) {
 // The fitting rules
 
 window_geometry size_for_frame(bool transient, const XSizeHints& hints, window_geometry current,
-                               const area& f, int border) {
+                               const area& f, int border, const area& room) {
     const long long b = border;
     long long w = 0;
     long long h = 0;
@@ -164,6 +165,15 @@ window_geometry size_for_frame(bool transient, const XSizeHints& hints, window_g
     }
     w = round_to_increment(w, current.width, increment(hints, true));
     h = round_to_increment(h, current.height, increment(hints, false));
+    if (transient && (hints.flags & PMinSize)) {
+        // Cut below its minimum, a dialog loses what lies at its edges (its
+        // buttons): it keeps the minimum, as far as its head has room.
+        auto at_least = [&](long long v, long long minimum, long long space) {
+            return v < minimum ? std::max(v, std::min(minimum, space - 2 * b)) : v;
+        };
+        w = at_least(w, hints.min_width, room.width);
+        h = at_least(h, hints.min_height, room.height);
+    }
     current.width = clamp_size(w);
     current.height = clamp_size(h);
     current.border = border;
@@ -195,6 +205,20 @@ window_geometry place_in_frame(window_geometry g, const area& f, int gravity) {
         g.y = static_cast<int>(f.y + f.height - g.height - b);
         break;
     }
+    return g;
+}
+
+window_geometry keep_inside_room(window_geometry g, const area& f, const area& room) {
+    const long long b = g.border;
+    // One axis: only a window wider than its frame can stick out of the room.
+    auto axis = [](int pos, long long outer, int frame_size, int room_start, int room_size) {
+        if (outer <= frame_size)
+            return pos;
+        const long long last = static_cast<long long>(room_start) + room_size - outer;
+        return static_cast<int>(std::max<long long>(room_start, std::min<long long>(pos, last)));
+    };
+    g.x = axis(g.x, g.width + 2 * b, f.width, room.x, room.width);
+    g.y = axis(g.y, g.height + 2 * b, f.height, room.y, room.height);
     return g;
 }
 
@@ -269,9 +293,13 @@ void fit_window_to_frame(managed_window* w) {
         store_geometry(*win, window_geometry{0, 0, win->screen->width, win->screen->height, 0});
     } else if (frame* f = window_frame(*win)) {
         const area box = frame_box_of(*f);
-        window_geometry g =
-            size_for_frame(win->transient, *win->hints, geometry_of(*win), box, wm.set.border);
-        store_geometry(*win, place_in_frame(g, box, win->gravity));
+        const area room = win->screen ? usable_area(*win->screen) : box;
+        window_geometry g = size_for_frame(win->transient, *win->hints, geometry_of(*win), box,
+                                           wm.set.border, room);
+        g = place_in_frame(g, box, win->gravity);
+        if (win->transient)
+            g = keep_inside_room(g, box, room);
+        store_geometry(*win, g);
     }
     // Sent even when the numbers are the same: a client that asked for
     // another size learns that it stays.
@@ -287,7 +315,7 @@ void force_refit_window(managed_window* w) {
         if (frame* f = window_frame(*win)) {
             const area box = frame_box_of(*f);
             window_geometry g =
-                size_for_frame(false, *win->hints, geometry_of(*win), box, wm.set.border);
+                size_for_frame(false, *win->hints, geometry_of(*win), box, wm.set.border, box);
             store_geometry(*win, place_in_frame(g, box, win->gravity));
         }
     // A size the client has not seen first, so that it redraws once the
@@ -365,14 +393,18 @@ void return_to_withdrawn(managed_window& win) {
     win.host_frame = -1;
     list_move_back(win.link, wm.unmapped_windows);
     unnumber_window_in_all_groups(win);
-    // The client unmapped it itself.
+    // The client unmapped it itself. It may make the window an overlay of
+    // its own before it maps it again: the window counts no longer among
+    // those that others are raised above.
     win.x_mapped = false;
+    stack_forget(win.xid);
     set_window_state(win, WithdrawnState);
     client_lists_withdrawn(win);
 }
 
 void forget_window(managed_window& win) {
     client_lists_forgotten(win);
+    stack_forget(win.xid);
     list_unlink(win.link);
     drop_window_from_all_groups(win);
     free_window_record(&win);

@@ -57,8 +57,14 @@ std::optional<std::string> list_unmanaged_names();
 
 // Rule A (transient: keep the size, shrink to the frame) or rule B (normal:
 // the maximum size or the frame), both rounded to whole resize increments
-// from the current size. The border becomes `border`.
+// from the current size. The border becomes `border`. A transient window is
+// never cut below its minimum size (PMinSize), only to `room`, the usable
+// area of its head: a dialog larger than its frame keeps its buttons.
 window_geometry size_for_frame(bool transient, const XSizeHints& hints, window_geometry current,
-                               const area& frame_box, int border);
+                               const area& frame_box, int border, const area& room);
 // Rule C: the position inside the frame by gravity (1..9, X numbering).
 window_geometry place_in_frame(window_geometry g, const area& frame_box, int gravity);
+// A window larger than its frame (a transient at its minimum size), placed
+// by gravity on it, moved along each such axis only as far as it takes to
+// lie inside `room`; at its start when it is larger than `room` too.
+window_geometry keep_inside_room(window_geometry g, const area& frame_box, const area& room);

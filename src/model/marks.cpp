@@ -18,6 +18,7 @@ void mark_raised(managed_window& win) {
 void want_focus(Window target) {
     wm.wanted_focus = target;
     ++wm.focus_requests;
+    wm.focus_returns = 0;
 }
 
 void mark_window_list(screen_info& screen) {

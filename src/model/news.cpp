@@ -80,6 +80,14 @@ void note_frame_current(const screen_info& screen) {
 }
 
 void note_layout_changed(const screen_info& screen) {
+    if (!followed())
+        return;
+    // The line carries the layout as it is when it is written: one told
+    // earlier in the same step would say the same, only sooner (before the
+    // heads that a monitor change tells, say).
+    std::erase_if(wm.stream.news, [&](const news_item& n) {
+        return n.what == happening::layout && n.number == screen.head_number;
+    });
     record_news(happening::layout, None, screen.head_number);
 }
 

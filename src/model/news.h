@@ -26,7 +26,8 @@ void note_window_urgent(const managed_window& win, bool urgent);
 void note_window_fullscreen(const managed_window& win, bool fullscreen);
 // The screen's current frame may have changed (the stream drops repeats).
 void note_frame_current(const screen_info& screen);
-// A layout command changed the frames of `screen`.
+// The frames of `screen` changed: a layout command, a dock that reserves
+// other room, a monitor change.
 void note_layout_changed(const screen_info& screen);
 void note_group_created(const window_group& group);
 void note_group_deleted(int number);

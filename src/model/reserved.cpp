@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "core/stacking.h"
 #include "model/frame.h"
 #include "model/manage.h"
+#include "model/news.h"
 #include "model/window.h"
 
 namespace {
@@ -67,6 +69,7 @@ void relay_frames(screen_info& s, const edge_sizes& old_m, const edge_sizes& new
     for (managed_window& w : each<managed_window>(wm.mapped_windows))
         if (w.screen == &s && window_frame(w))
             fit_window_to_frame(&w);
+    note_layout_changed(s);
 }
 
 } // namespace
@@ -161,6 +164,7 @@ bool drop_kept_window(Window xid) {
     if (it == wm.kept_windows.end())
         return false;
     wm.kept_windows.erase(it);
+    stack_forget(xid);
     update_reserved_space();
     return true;
 }

@@ -34,10 +34,11 @@ struct window_geometry {
 // How a window's type has it shown (hints/window_types.h).
 enum class window_kind {
     normal,         // NORMAL, an unknown type, or none: tiled as always
-    transient_like, // DIALOG, UTILITY, TOOLBAR, SPLASH: shown as a transient window
+    transient_like, // DIALOG, UTILITY, TOOLBAR: shown as a transient window
     dock,           // never managed, above the tiled windows, may reserve space
     desktop,        // never managed, below everything
     unmanaged,      // menus, tooltips, notifications, drag icons: mapped, never focused
+    splash,         // unmanaged too, centred on the current head
 };
 
 struct managed_window {

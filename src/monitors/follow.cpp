@@ -273,5 +273,7 @@ void follow_screen_changes() {
     mark_bar(current_screen());
     desktop_hints_screens_changed();
     note_heads_changed();
+    for (screen_info& s : wm.screens)
+        note_layout_changed(s);
     run_hook(hook::screenchange);
 }

@@ -269,13 +269,6 @@ cmd_result cmd_newwm(bool, const command_args& args) {
     return make_result(true);
 }
 
-namespace {
-
-constexpr long root_event_mask =
-    SubstructureRedirectMask | SubstructureNotifyMask | PropertyChangeMask | ColormapChangeMask;
-
-} // namespace
-
 cmd_result cmd_tmpwm(bool, const command_args& args) {
     Display* d = wm.display;
     const std::string command = args[0].text.value_or("");

@@ -11,6 +11,7 @@
 
 #include "bar/bar.h"
 #include "core/globals.h"
+#include "core/stacking.h"
 #include "core/state.h"
 #include "core/utf8.h"
 #include "core/xhelpers.h"
@@ -448,8 +449,8 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
     prompt_line line = make_prompt_line(prompt, initial, source);
 
     close_bar(s);
+    raise_among_own(s.root_window, s.input_win);
     XMapWindow(d, s.input_win);
-    XRaiseWindow(d, s.input_win);
     XClearWindow(d, s.input_win);
     XSync(d, False);
     draw_input_window(s, line);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/publish.h"
+#include "core/stacking.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "core/xprop.h"
@@ -124,14 +125,14 @@ Window root_of_window(Window xid) {
 }
 
 // A tiled window goes above the other tiled windows but below the docks and
-// fullscreen windows of its root; a fullscreen window above all.
+// fullscreen windows of its root; a fullscreen window above all of them.
+// None goes above a window of another program that is over them all.
 void raise_tiled_window(const managed_window& win) {
-    Display* d = wm.display;
+    const Window root = win.screen ? win.screen->root_window : None;
     if (win.fullscreen) {
-        XRaiseWindow(d, win.xid);
+        raise_among_own(root, win.xid);
         return;
     }
-    const Window root = win.screen ? win.screen->root_window : None;
     Window lowest = None;
     for (const kept_window& k : wm.kept_windows)
         if (k.dock && k.root == root) {
@@ -144,14 +145,10 @@ void raise_tiled_window(const managed_window& win) {
                 lowest = f;
                 break;
             }
-    if (lowest == None) {
-        XRaiseWindow(d, win.xid);
-        return;
-    }
-    XWindowChanges c{};
-    c.sibling = lowest;
-    c.stack_mode = Below;
-    XConfigureWindow(d, win.xid, CWSibling | CWStackMode, &c);
+    if (lowest == None)
+        raise_among_own(root, win.xid);
+    else
+        stack_below_own(root, win.xid, lowest);
 }
 
 void push_raises() {
@@ -164,7 +161,7 @@ void push_raises() {
     // A bar drawn meanwhile was on top when it was drawn, and stays there.
     for (screen_info& s : wm.screens)
         if (s.bar_drawn && s.bar_shown)
-            XRaiseWindow(wm.display, s.bar_win);
+            raise_among_own(s.root_window, s.bar_win);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,8 +176,12 @@ void push_focus() {
         // The window that loses the focus keeps the pointer's place for `warp`.
         if (before && before != now)
             save_pointer_position(*before);
+        // The requests from here on give the focus: a report of the focus
+        // going back to the root from before them is out of date.
+        wm.focus_given_serial = NextRequest(d);
         if (now) {
-            if (wm.set.warp) {
+            // The focus given back after an overlay leaves the pointer be.
+            if (wm.set.warp && wm.focus_returns == 0) {
                 settle_pointer_position(*now);
                 XWarpPointer(d, None, now->screen->root_window, 0, 0, 0, 0, now->pointer_x,
                              now->pointer_y);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bar/bar.h"
+#include "core/stacking.h"
 #include "model/frame.h"
 #include "model/winlist.h"
 #include "text/text.h"
@@ -53,7 +54,8 @@ void draw_indicator() {
     XMoveResizeWindow(dpy, s->frame_indicator_win, s->x + f->x + f->width / 2 - width / 2,
                       s->y + f->y + f->height / 2 - height / 2, at_least_one(width),
                       at_least_one(height));
-    XMapRaised(dpy, s->frame_indicator_win);
+    raise_among_own(s->root_window, s->frame_indicator_win);
+    XMapWindow(dpy, s->frame_indicator_win);
     XClearWindow(dpy, s->frame_indicator_win);
     draw_text(*s, s->frame_indicator_win, px, font_ascent() + py, t);
 }
@@ -79,7 +81,8 @@ bool show_list_bar(screen_info& screen) {
         return false;
     }
     screen.bar_shown = 1;
-    XMapRaised(wm.display, screen.bar_win);
+    raise_among_own(screen.root_window, screen.bar_win);
+    XMapWindow(wm.display, screen.bar_win);
     redraw_window_list(screen);
     rearm_alarm();
     return true;

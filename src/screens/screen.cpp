@@ -13,7 +13,9 @@
 
 #include "core/command.h"
 #include "core/number.h"
+#include "core/stacking.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "model/focus.h"
 #include "model/frame.h"
 #include "text/text.h"
@@ -61,9 +63,7 @@ static void set_up_screen(screen_info& s, int n, int x_screen, const head_info& 
     s.head_name = head.name;
 
     Window root = RootWindow(dpy, x_screen);
-    XSelectInput(dpy, root,
-                 SubstructureRedirectMask | SubstructureNotifyMask | PropertyChangeMask |
-                     ColormapChangeMask);
+    XSelectInput(dpy, root, root_event_mask);
     XSync(dpy, False);
 
     s.frame_numbers = wm.frame_numbers;
@@ -94,6 +94,11 @@ static void set_up_screen(screen_info& s, int n, int x_screen, const head_info& 
     s.help_win = make(s.x, s.y, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), 0,
                       s.foreground_pixel, s.background_pixel);
     XSelectInput(dpy, s.help_win, KeyPressMask);
+    // Made on top of everything, overlays of other programs too: a head that
+    // comes later puts them among the manager's windows; at start-up the
+    // windows found there decide (settle_own_windows).
+    for (Window w : {s.key_win, s.bar_win, s.input_win, s.frame_indicator_win, s.help_win})
+        raise_among_own(root, w);
 
     // Lets `paneward -c` tell at once whether a manager serves this X screen.
     // Under Xinerama the heads share one X screen; the first head claims it.
@@ -175,8 +180,10 @@ static void free_screen_resources(screen_info& s) {
     Display* dpy = wm.display;
     free_frame_list(s.frame_list);
     for (Window w : {s.bar_win, s.key_win, s.input_win, s.frame_indicator_win, s.help_win})
-        if (w != None)
+        if (w != None) {
+            stack_forget(w);
             XDestroyWindow(dpy, w);
+        }
     if (s.pointer_cursor != None)
         XFreeCursor(dpy, s.pointer_cursor);
     if (s.text_gc)

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/globals.h"
+#include "core/stacking.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
 #include "core/xprop.h"
@@ -296,15 +297,29 @@ std::optional<std::vector<Window>> root_children(const screen_info& screen) {
     return std::vector<Window>(children, children + count);
 }
 
-void adopt_existing_windows(screen_info& screen) {
-    Display* d = wm.display;
+std::vector<child_window> take_stock_of_root(const screen_info& screen) {
+    std::vector<child_window> stock;
     const std::optional<std::vector<Window>> children = root_children(screen);
     if (!children)
-        return;
+        return stock;
+    Window level = None;
     for (const Window child : *children) {
-        XWindowAttributes attr;
-        if (!XGetWindowAttributes(d, child, &attr))
+        child_window c{child, {}};
+        if (!XGetWindowAttributes(wm.display, child, &c.attr))
             continue;
+        if (!c.attr.override_redirect && c.attr.map_state == IsViewable &&
+            !is_manager_window(child, screen))
+            level = child;
+        stock.push_back(c);
+    }
+    settle_own_windows(screen.root_window, level);
+    return stock;
+}
+
+void adopt_existing_windows(screen_info& screen) {
+    for (const child_window& c : take_stock_of_root(screen)) {
+        const Window child = c.xid;
+        const XWindowAttributes& attr = c.attr;
         if (is_manager_window(child, screen) || attr.override_redirect || name_is_unmanaged(child))
             continue;
         if (wm.xinerama_active && (attr.x < screen.x || attr.x > screen.x + screen.width ||

@@ -15,6 +15,18 @@ struct managed_window;
 // The children of `screen`'s root, bottom to top; nothing when the query fails.
 std::optional<std::vector<Window>> root_children(const screen_info& screen);
 
+// A child of a root with its attributes.
+struct child_window {
+    Window xid = None;
+    XWindowAttributes attr{};
+};
+// The children of `screen`'s root, bottom to top, with their attributes
+// (those gone meanwhile left out). The manager's own windows are put just
+// above the highest viewable one that it stacks itself (that is not
+// override-redirect): what it raises from then on stays below the overlays
+// other programs have above them (core/stacking.h).
+std::vector<child_window> take_stock_of_root(const screen_info& screen);
+
 // Takes over the windows already on the screen at start-up.
 void adopt_existing_windows(screen_info& screen);
 

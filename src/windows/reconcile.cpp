@@ -31,11 +31,14 @@ void drop_from_frame(managed_window& w) {
 } // namespace
 
 void reconcile_screen(screen_info& s) {
-    Display* d = wm.display;
-    const std::optional<std::vector<Window>> children = root_children(s);
-    if (!children)
+    // What the other manager left, with the manager's own windows put back
+    // below the overlays of other programs.
+    const std::vector<child_window> stock = take_stock_of_root(s);
+    if (stock.empty())
         return;
-    std::unordered_set<Window> present(children->begin(), children->end());
+    std::unordered_set<Window> present;
+    for (const child_window& c : stock)
+        present.insert(c.xid);
 
     // Windows that went away. Only this screen's records: on another X screen
     // a window is never among this root's children.
@@ -52,11 +55,10 @@ void reconcile_screen(screen_info& s) {
         if (w.screen == &s && !present.count(w.xid))
             forget_window(w);
 
-    for (const Window child : *children) {
-        if (is_manager_window(child, s))
-            continue;
-        XWindowAttributes attr;
-        if (!XGetWindowAttributes(d, child, &attr) || attr.override_redirect)
+    for (const child_window& c : stock) {
+        const Window child = c.xid;
+        const XWindowAttributes& attr = c.attr;
+        if (is_manager_window(child, s) || attr.override_redirect)
             continue;
         const bool viewable = attr.map_state == IsViewable;
         if (managed_window* w = lookup_window_in_list(child, wm.mapped_windows)) {

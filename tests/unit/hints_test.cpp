@@ -1,5 +1,5 @@
-// The desktop hints without a server: reading WM_HINTS, and the one table
-// of atoms that _NET_SUPPORTED is made from.
+// The desktop hints without a server: reading WM_HINTS, the one table of
+// atoms that _NET_SUPPORTED is made from, and where a splash screen goes.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -14,6 +14,7 @@
 #include "core/xprop.h"
 #include "hints/ewmh.h"
 #include "hints/focus_model.h"
+#include "hints/window_types.h"
 
 namespace {
 
@@ -75,6 +76,25 @@ TEST(hint_atoms, the_table_is_in_the_order_of_its_names_and_names_each_atom_once
         EXPECT_EQ(static_cast<std::size_t>(e.id), i++) << e.name;
         EXPECT_TRUE(names.insert(e.name).second) << e.name;
     }
+}
+
+TEST(centred_origin, puts_a_window_in_the_middle_of_its_head_or_at_its_corner) {
+    struct centre_case {
+        const char* what;
+        area head;
+        int width, height, border;
+        window_origin want;
+    };
+    const centre_case cases[] = {
+        {"the middle of the head", {0, 0, 800, 600}, 300, 200, 0, {250, 200}},
+        {"the border counts on both sides", {0, 0, 800, 600}, 300, 200, 5, {245, 195}},
+        {"a head beside another", {1024, 0, 800, 600}, 300, 200, 0, {1274, 200}},
+        {"wider than the head: at its left edge", {100, 50, 800, 600}, 900, 200, 0, {100, 250}},
+        {"larger than the head: at its corner", {100, 50, 800, 600}, 900, 700, 0, {100, 50}},
+        {"the largest size X has", {0, 0, 800, 600}, 65535, 65535, 65535, {0, 0}},
+    };
+    for (const centre_case& c : cases)
+        EXPECT_EQ(centred_origin(c.head, c.width, c.height, c.border), c.want) << c.what;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // on unread text, subscribers that vanish, quit and restart.
 #include <signal.h>
 
+#include <functional>
+
 #include "hints_helpers.h"
 #include "keys_helpers.h"
 #include "stream_helpers.h"
@@ -472,9 +474,50 @@ TEST_F(resized_screen_stream_test, a_change_of_the_heads_is_told_with_each_scree
         run_program({"xrandr", "-s", "800x600"}, 10s, {{"DISPLAY", server().name()}});
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(command("echo --"), no_text());
-    EXPECT_EQ(
-        c.lines_until("message\t--"),
-        (std::vector<std::string>{"heads\t1", "screen\t0\t0\t0\t800\t600\t1", "message\t--"}));
+    // The frames were fitted to the new size: the layout follows the heads.
+    EXPECT_EQ(c.lines_until("message\t--"),
+              (std::vector<std::string>{"heads\t1", "screen\t0\t0\t0\t800\t600\t1",
+                                        "layout\t0\t" + command("sfdump").text, "message\t--"}));
+}
+
+// A dock that reserves other room moves the frames' edges: a script that
+// mirrors the layout hears of it as of a layout command.
+TEST_F(stream_test, a_dock_that_comes_changes_its_strut_and_goes_tells_the_layout) {
+    test_window w(dpy(), named("w"));
+    w.map();
+    ASSERT_TRUE(wait_focused(dpy(), w.id()));
+    event_client c(server().name());
+    c.lines_until("ready");
+    window_options d = named("dock");
+    d.height = 24;
+    test_window dock(dpy(), d);
+    hints_helpers::set_window_type(dpy(), dock.id(), {"DOCK"});
+    hints_helpers::set_strut(dpy(), dock.id(), {0, 0, 24, 0});
+    struct step {
+        const char* what;
+        std::function<void()> act;
+        int top; // the room the dock keeps at the top
+    };
+    const step steps[] = {
+        {"comes", [&] { dock.map(); }, 24},
+        {"changes its strut",
+         [&] {
+             hints_helpers::set_strut(dpy(), dock.id(), {0, 0, 30, 0});
+         },
+         30},
+        {"goes", [&] { dock.unmap(); }, 0},
+    };
+    for (const step& s : steps) {
+        s.act();
+        EXPECT_TRUE(wait_geometry(dpy(), w.id(), {0, s.top, 798, 598 - s.top, 1})) << s.what;
+        EXPECT_EQ(command("echo --"), no_text());
+        std::vector<std::string> layouts;
+        for (const std::string& line : c.lines_until("message\t--"))
+            if (line_name(line) == "layout")
+                layouts.push_back(line);
+        EXPECT_EQ(layouts, std::vector<std::string>{"layout\t0\t" + command("sfdump").text})
+            << s.what;
+    }
 }
 
 TEST(event_client_alone, a_manager_that_dies_ends_it_with_status_1) {

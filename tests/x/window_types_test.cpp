@@ -7,7 +7,7 @@ using namespace hints_helpers;
 
 namespace {
 
-enum class expect { tiled, transient, kept, unmanaged };
+enum class expect { tiled, transient, kept, unmanaged, splash };
 
 struct type_case {
     std::string name;
@@ -35,6 +35,8 @@ const geometry as_created{10, 20, 200, 100, 0};
 const geometry maximised{0, 0, 798, 598, 1};
 // Centred by `transgravity` (c), at its own size, with the manager's border.
 const geometry centred{299, 249, 200, 100, 1};
+// Centred on the head, at its own size and with its own border.
+const geometry centred_on_head{300, 250, 200, 100, 0};
 
 TEST_P(window_types, decide_how_a_window_is_shown) {
     test_window other(dpy(), [] {
@@ -65,7 +67,9 @@ TEST_P(window_types, decide_how_a_window_is_shown) {
         break;
     case expect::kept:
     case expect::unmanaged:
-        EXPECT_EQ(geometry_of(dpy(), w.id()), as_created);
+    case expect::splash:
+        EXPECT_EQ(geometry_of(dpy(), w.id()),
+                  GetParam().how == expect::splash ? centred_on_head : as_created);
         EXPECT_EQ(input_focus(dpy()), other.id());
         EXPECT_EQ(window_list("%n%t"), "0other");
         EXPECT_FALSE(wm_state_of(dpy(), w.id()).has_value()) << "never managed";
@@ -89,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         type_case{"dialog", {"DIALOG"}, expect::transient},
         type_case{"utility", {"UTILITY"}, expect::transient},
         type_case{"toolbar", {"TOOLBAR"}, expect::transient},
-        type_case{"splash", {"SPLASH"}, expect::transient},
-        type_case{"dock", {"DOCK"}, expect::kept}, type_case{"desktop", {"DESKTOP"}, expect::kept},
+        type_case{"splash", {"SPLASH"}, expect::splash}, type_case{"dock", {"DOCK"}, expect::kept},
+        type_case{"desktop", {"DESKTOP"}, expect::kept},
         type_case{"notification", {"NOTIFICATION"}, expect::unmanaged},
         type_case{"tooltip", {"TOOLTIP"}, expect::unmanaged},
         type_case{"popup_menu", {"POPUP_MENU"}, expect::unmanaged},
