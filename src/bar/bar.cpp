@@ -109,16 +109,44 @@ bar_origin bar_position(int gravity, const area& screen, int width, int height, 
                       screen.y + room_before(free_y, gravity_row(gravity))};
 }
 
-static area screen_area(const screen_info& s) {
-    return area{s.x, s.y, s.width, s.height};
+area dock_free_area(const area& head, const edge_sizes& r) {
+    area free = head;
+    if (static_cast<long long>(r.left) + r.right < head.width) {
+        free.x += r.left;
+        free.width -= r.left + r.right;
+    }
+    if (static_cast<long long>(r.top) + r.bottom < head.height) {
+        free.y += r.top;
+        free.height -= r.top + r.bottom;
+    }
+    return free;
+}
+
+area dock_free_area(const screen_info& s) {
+    return dock_free_area(area{s.x, s.y, s.width, s.height}, s.reserved);
+}
+
+bar_origin indicator_position(const area& free, const area& frame_box, int width, int height,
+                              int border) {
+    auto place = [](int centred, int low, int high, int outer) {
+        return std::max(low, std::min(centred, high - outer));
+    };
+    const long outer_w = static_cast<long>(width) + 2L * border;
+    const long outer_h = static_cast<long>(height) + 2L * border;
+    const int x = frame_box.x + frame_box.width / 2 - width / 2;
+    const int y = frame_box.y + frame_box.height / 2 - height / 2;
+    return bar_origin{
+        place(x, free.x, free.right(), static_cast<int>(std::min<long>(outer_w, largest_bar_side))),
+        place(y, free.y, free.bottom(),
+              static_cast<int>(std::min<long>(outer_h, largest_bar_side)))};
 }
 
 int bar_left_position(const screen_info& s, int width) {
-    return bar_position(wm.set.bargravity, screen_area(s), width, 0, wm.set.barborder).x;
+    return bar_position(wm.set.bargravity, dock_free_area(s), width, 0, wm.set.barborder).x;
 }
 
 int bar_top_position(const screen_info& s, int height) {
-    return bar_position(wm.set.bargravity, screen_area(s), 0, height, wm.set.barborder).y;
+    return bar_position(wm.set.bargravity, dock_free_area(s), 0, height, wm.set.barborder).y;
 }
 
 int line_count_up_to(const char* text, int k) {

@@ -31,7 +31,8 @@ void hide_indicators(const screen_info* except) {
             XUnmapWindow(wm.display, s.frame_indicator_win);
 }
 
-// The indicator text centred on the current frame of its screen.
+// The indicator text centred on the current frame of its screen, inside
+// the room the docks leave.
 void draw_indicator() {
     screen_info* s = screen_of_head(wm.indicator_head);
     frame* f = s ? screen_frame_by_number(*s, s->current_frame_number) : nullptr;
@@ -50,8 +51,10 @@ void draw_indicator() {
     // unmap would make the server repaint what lies beneath it for nothing.
     Display* dpy = wm.display;
     hide_indicators(s);
-    XMoveResizeWindow(dpy, s->frame_indicator_win, s->x + f->x + f->width / 2 - width / 2,
-                      s->y + f->y + f->height / 2 - height / 2, at_least_one(width),
+    const bar_origin at =
+        indicator_position(dock_free_area(*s), area{s->x + f->x, s->y + f->y, f->width, f->height},
+                           width, height, wm.set.barborder);
+    XMoveResizeWindow(dpy, s->frame_indicator_win, at.x, at.y, at_least_one(width),
                       at_least_one(height));
     XMapRaised(dpy, s->frame_indicator_win);
     XClearWindow(dpy, s->frame_indicator_win);
