@@ -45,6 +45,7 @@ bar_metrics font_metrics() {
 void place_bar(screen_info& s, int width, int height) {
     const int x = bar_left_position(s, width);
     const int y = bar_top_position(s, height);
+    note_pointer_may_cross();
     XMoveResizeWindow(wm.display, s.bar_win, x, y, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
     if (s.bar_shown == 0) {
@@ -275,6 +276,7 @@ void show_message(const char* text) {
 
 std::optional<help_page> open_help_page() {
     screen_info& s = current_screen();
+    note_pointer_may_cross();
     XMapRaised(wm.display, s.help_win);
     input_grab keyboard = input_grab::keyboard(s.help_win);
     if (!keyboard.held()) {
@@ -289,6 +291,7 @@ void close_help_page_on_key(help_page& page) {
     XEvent ev;
     XMaskEvent(d, KeyPressMask, &ev);
     page.keyboard.release();
+    note_pointer_may_cross();
     XUnmapWindow(d, page.screen.help_win);
     if (page.screen.bar_shown)
         repeat_last_message();
@@ -306,6 +309,7 @@ bool close_bar(screen_info& screen) {
     if (screen.bar_shown == 0)
         return false;
     screen.bar_shown = 0;
+    note_pointer_may_cross();
     XUnmapWindow(wm.display, screen.bar_win);
     return true;
 }

@@ -11,8 +11,14 @@ void sync_with_server();
 
 // Selected on every client with a record. The manager's own unmaps drop
 // StructureNotifyMask for a moment so that they report nothing back.
-constexpr long client_event_mask =
-    StructureNotifyMask | FocusChangeMask | PropertyChangeMask | ColormapChangeMask;
+// EnterWindowMask is for focus by the pointer (the `sloppy` mousefocus).
+constexpr long client_event_mask = StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
+                                   ColormapChangeMask | EnterWindowMask;
+
+// Selected on every root the manager serves; the push adds the pointer's
+// events that the mousefocus setting needs (push/pointer_events.h).
+constexpr long root_event_mask =
+    SubstructureRedirectMask | SubstructureNotifyMask | PropertyChangeMask | ColormapChangeMask;
 
 void set_window_focus(Window window);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/state.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
 #include "model/reserved.h"
@@ -94,6 +95,7 @@ void refresh_kept_window(Window xid) {
 }
 
 void restack_kept_windows() {
+    note_pointer_may_cross();
     for (const kept_window& k : wm.kept_windows)
         if (k.dock)
             XRaiseWindow(wm.display, k.xid);

@@ -14,7 +14,7 @@
 #include "model/news.h"
 #include "model/window.h"
 
-void make_frame_current(frame& f) {
+void make_frame_current(frame& f, bool indicate) {
     screen_info& old_screen = current_screen();
     const int old_number = old_screen.current_frame_number;
     screen_info* found = find_frame_screen(f);
@@ -32,7 +32,10 @@ void make_frame_current(frame& f) {
 
     const int number = f.number;
     if ((old_number != s.current_frame_number && screen_frame_count(s) > 1) || &s != &old_screen) {
-        show_current_frame_indicator();
+        if (indicate)
+            show_current_frame_indicator();
+        else
+            clear_frame_indicators();
         // The hook may change the layout; the frame is looked up again after it.
         run_hook(hook::switchframe);
     }

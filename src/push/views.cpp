@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bar/bar.h"
+#include "core/state.h"
 #include "model/frame.h"
 #include "model/winlist.h"
 #include "text/text.h"
@@ -82,6 +83,7 @@ bool show_list_bar(screen_info& screen) {
         return false;
     }
     screen.bar_shown = 1;
+    note_pointer_may_cross();
     XMapRaised(wm.display, screen.bar_win);
     redraw_window_list(screen);
     rearm_alarm();
@@ -105,6 +107,7 @@ void push_views() {
     }
     if (wm.indicator_requests != wm.pushed_indicator_requests) {
         wm.pushed_indicator_requests = wm.indicator_requests;
+        note_pointer_may_cross();
         if (wm.indicator_head >= 0)
             draw_indicator();
         else

@@ -14,6 +14,7 @@
 #include "core/command.h"
 #include "core/number.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "model/focus.h"
 #include "model/frame.h"
 #include "text/text.h"
@@ -61,9 +62,7 @@ static void set_up_screen(screen_info& s, int n, int x_screen, const head_info& 
     s.head_name = head.name;
 
     Window root = RootWindow(dpy, x_screen);
-    XSelectInput(dpy, root,
-                 SubstructureRedirectMask | SubstructureNotifyMask | PropertyChangeMask |
-                     ColormapChangeMask);
+    XSelectInput(dpy, root, root_event_mask);
     XSync(dpy, False);
 
     s.frame_numbers = wm.frame_numbers;
