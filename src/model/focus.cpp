@@ -9,6 +9,7 @@
 #include "core/run.h"
 #include "core/state.h"
 #include "model/frame.h"
+#include "model/fullscreen.h"
 #include "model/layout.h"
 #include "model/marks.h"
 #include "model/news.h"
@@ -23,6 +24,9 @@ void make_frame_current(frame& f, bool indicate) {
     screen_info& s = *found;
 
     managed_window* win = f.window_number < 0 ? nullptr : lookup_window_by_number(f.window_number);
+    // An empty frame behind a fullscreen window would take the keys unseen.
+    if (!win)
+        yield_fullscreen(s, nullptr);
     focus_window_client(win);
     frame_touch(f);
     s.current_frame_number = f.number;

@@ -1,5 +1,6 @@
 // Focus by the pointer: real clicks and moves through XTest under each
-// mousefocus setting, the clicks reaching the programs all the same.
+// mousefocus setting, the clicks reaching the programs all the same, and
+// the fullscreen window that gives way to the focus.
 // gtest first (through the helpers): the X headers define None and Bool as macros.
 #include "bar_helpers.h"
 #include "frame_helpers.h"
@@ -19,6 +20,8 @@ using stream_helpers::event_client;
 namespace {
 
 using lines = std::vector<std::string>;
+const std::vector<std::string> fullscreen_state{"FULLSCREEN"};
+const std::vector<std::string> no_state{};
 
 class pointer_test : public window_test {
   protected:
@@ -377,6 +380,82 @@ TEST_F(clicks_on_two_heads, a_click_on_the_other_head_makes_it_current) {
     EXPECT_TRUE(gets_click(b, 3));
     EXPECT_TRUE(wait_focused(dpy(), b));
     EXPECT_TRUE(head_is_current(1));
+}
+
+const geometry whole_left_head{0, 0, 800, 600, 0};
+
+TEST_F(clicks_on_two_heads, a_fullscreen_window_stays_while_the_focus_is_on_the_other_head) {
+    const Window f = open("f", 0);
+    const Window b = open("b", 1);
+    ASSERT_EQ(command("sselect 0"), no_text());
+    ASSERT_EQ(command("fullscreen"), no_text());
+    ASSERT_TRUE(wait_geometry(dpy(), f, whole_left_head));
+    barrier();
+    // By a click, then by a command.
+    click(1200, 300);
+    EXPECT_TRUE(gets_click(b));
+    EXPECT_TRUE(wait_focused(dpy(), b));
+    ASSERT_EQ(command("sselect 0"), no_text());
+    ASSERT_EQ(command("sselect 1"), no_text());
+    barrier();
+    EXPECT_EQ(geometry_of(dpy(), f), whole_left_head);
+    EXPECT_TRUE(wait_net_wm_state(dpy(), f, fullscreen_state));
+    // A click on its head can only meet it: it gets the focus, on top.
+    click(400, 300);
+    EXPECT_TRUE(gets_click(f));
+    EXPECT_TRUE(wait_focused(dpy(), f));
+    EXPECT_EQ(geometry_of(dpy(), f), whole_left_head);
+    EXPECT_TRUE(stacked_above(dpy(), root(), f, b));
+}
+
+// `a` in the left frame, `f` fullscreen from the right one.
+class fullscreen_beside : public clicks_on_two_frames {
+  protected:
+    void go_fullscreen() {
+        run("fselect 1");
+        ASSERT_TRUE(wait_focused(dpy(), b_));
+        ASSERT_EQ(command("fullscreen"), no_text());
+        ASSERT_TRUE(wait_geometry(dpy(), b_, {0, 0, 800, 600, 0}));
+        barrier();
+    }
+
+    // b back in its frame; `focused` has the focus, and b covers it nowhere.
+    void expect_uncovered(Window focused) {
+        EXPECT_TRUE(wait_geometry(dpy(), b_, {400, 0, 398, 598, 1}));
+        EXPECT_TRUE(wait_net_wm_state(dpy(), b_, no_state));
+        EXPECT_TRUE(wait_focused(dpy(), focused));
+        EXPECT_TRUE(is_viewable(dpy(), focused));
+    }
+};
+
+TEST_F(fullscreen_beside, a_command_that_focuses_the_other_frame_ends_fullscreen) {
+    for (const char* line : {"focusleft", "focus", "select 0", "fselect 0", "focuslast"}) {
+        SCOPED_TRACE(line);
+        go_fullscreen();
+        run(line);
+        expect_uncovered(a_);
+        EXPECT_EQ(current_frame(), 0);
+    }
+    // An empty frame behind it would take the keys unseen as well.
+    run("fselect 0");
+    ASSERT_EQ(command("select -"), no_text());
+    go_fullscreen();
+    ASSERT_EQ(command("focusleft"), no_text());
+    EXPECT_TRUE(wait_geometry(dpy(), b_, {400, 0, 398, 598, 1}));
+    EXPECT_TRUE(wait_net_wm_state(dpy(), b_, no_state));
+    EXPECT_EQ(current_frame(), 0);
+    EXPECT_NE(input_focus(dpy()), b_);
+}
+
+TEST_F(fullscreen_beside, the_fullscreen_window_itself_keeps_it) {
+    go_fullscreen();
+    // Asked again for the window that has it, and clicked on.
+    ASSERT_EQ(command("select 1"), no_text());
+    click(200, 300);
+    EXPECT_TRUE(gets_click(b_));
+    barrier();
+    EXPECT_EQ(geometry_of(dpy(), b_), (geometry{0, 0, 800, 600, 0}));
+    EXPECT_EQ(input_focus(dpy()), b_);
 }
 
 } // namespace
