@@ -238,6 +238,34 @@ TEST_F(clicks_on_two_frames, none_keeps_the_focus_and_passes_the_click_on) {
     EXPECT_TRUE(wait_focused(dpy(), a_));
 }
 
+// Another client that takes the presses on the root (a root menu) keeps
+// them: the manager says so and goes on, the clicks on windows still focus.
+class root_presses_taken : public clicks_on_two_frames {
+  protected:
+    std::optional<std::string> startup_file() const override {
+        return std::string("set mousefocus none\n");
+    }
+};
+
+TEST_F(root_presses_taken, the_manager_goes_on_without_them) {
+    XSelectInput(dpy(), root(), ButtonPressMask);
+    barrier();
+    ASSERT_EQ(command("set mousefocus click"), no_text());
+    barrier();
+    EXPECT_TRUE(wait_until(
+        dpy(),
+        [&] {
+            return wm().stderr_text().find("another client takes the pointer's presses") !=
+                   std::string::npos;
+        },
+        5s))
+        << wm().stderr_text();
+    click(200, 300);
+    EXPECT_TRUE(gets_click(a_));
+    EXPECT_TRUE(wait_focused(dpy(), a_));
+    EXPECT_TRUE(wm().alive());
+}
+
 // Four frames: a top left, b top right, the bottom two empty.
 class sloppy_quarters : public pointer_test {
   protected:
