@@ -43,6 +43,7 @@
 #include "model/window.h"
 #include "monitors/follow.h"
 #include "programs/programs.h"
+#include "push/pointer_events.h"
 #include "push/push.h"
 #include "remote/names.h"
 #include "screens/screen.h"
@@ -79,6 +80,13 @@ bool print_builtin_names(const std::string& kind) {
 // X error. Every other error (mostly requests on windows that have just gone
 // away) is ignored.
 int handle_x_error(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadAccess && e->request_code == X_ChangeWindowAttributes &&
+        refused_root_selection(e->serial)) {
+        std::fputs("paneward: another client takes the pointer's presses on the root: a click "
+                   "on an empty frame does nothing.\n",
+                   stderr);
+        return 0;
+    }
     if (e->error_code == BadAccess && e->request_code == X_ChangeWindowAttributes) {
         for (int i = 0; i < ScreenCount(dpy); ++i)
             if (e->resourceid == RootWindow(dpy, i)) {

@@ -46,6 +46,7 @@ bar_metrics font_metrics() {
 void place_bar(screen_info& s, int width, int height) {
     const int x = bar_left_position(s, width);
     const int y = bar_top_position(s, height);
+    note_pointer_may_cross();
     XMoveResizeWindow(wm.display, s.bar_win, x, y, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
     raise_among_own(s.root_window, s.bar_win);
@@ -110,16 +111,44 @@ bar_origin bar_position(int gravity, const area& screen, int width, int height, 
                       screen.y + room_before(free_y, gravity_row(gravity))};
 }
 
-static area screen_area(const screen_info& s) {
-    return area{s.x, s.y, s.width, s.height};
+area dock_free_area(const area& head, const edge_sizes& r) {
+    area free = head;
+    if (static_cast<long long>(r.left) + r.right < head.width) {
+        free.x += r.left;
+        free.width -= r.left + r.right;
+    }
+    if (static_cast<long long>(r.top) + r.bottom < head.height) {
+        free.y += r.top;
+        free.height -= r.top + r.bottom;
+    }
+    return free;
+}
+
+area dock_free_area(const screen_info& s) {
+    return dock_free_area(area{s.x, s.y, s.width, s.height}, s.reserved);
+}
+
+bar_origin indicator_position(const area& free, const area& frame_box, int width, int height,
+                              int border) {
+    auto place = [](int centred, int low, int high, int outer) {
+        return std::max(low, std::min(centred, high - outer));
+    };
+    const long outer_w = static_cast<long>(width) + 2L * border;
+    const long outer_h = static_cast<long>(height) + 2L * border;
+    const int x = frame_box.x + frame_box.width / 2 - width / 2;
+    const int y = frame_box.y + frame_box.height / 2 - height / 2;
+    return bar_origin{
+        place(x, free.x, free.right(), static_cast<int>(std::min<long>(outer_w, largest_bar_side))),
+        place(y, free.y, free.bottom(),
+              static_cast<int>(std::min<long>(outer_h, largest_bar_side)))};
 }
 
 int bar_left_position(const screen_info& s, int width) {
-    return bar_position(wm.set.bargravity, screen_area(s), width, 0, wm.set.barborder).x;
+    return bar_position(wm.set.bargravity, dock_free_area(s), width, 0, wm.set.barborder).x;
 }
 
 int bar_top_position(const screen_info& s, int height) {
-    return bar_position(wm.set.bargravity, screen_area(s), 0, height, wm.set.barborder).y;
+    return bar_position(wm.set.bargravity, dock_free_area(s), 0, height, wm.set.barborder).y;
 }
 
 int line_count_up_to(const char* text, int k) {
@@ -248,6 +277,7 @@ void show_message(const char* text) {
 
 std::optional<help_page> open_help_page() {
     screen_info& s = current_screen();
+    note_pointer_may_cross();
     raise_among_own(s.root_window, s.help_win);
     XMapWindow(wm.display, s.help_win);
     input_grab keyboard = input_grab::keyboard(s.help_win);
@@ -263,6 +293,7 @@ void close_help_page_on_key(help_page& page) {
     XEvent ev;
     XMaskEvent(d, KeyPressMask, &ev);
     page.keyboard.release();
+    note_pointer_may_cross();
     XUnmapWindow(d, page.screen.help_win);
     if (page.screen.bar_shown)
         repeat_last_message();
@@ -280,6 +311,7 @@ bool close_bar(screen_info& screen) {
     if (screen.bar_shown == 0)
         return false;
     screen.bar_shown = 0;
+    note_pointer_may_cross();
     XUnmapWindow(wm.display, screen.bar_win);
     return true;
 }

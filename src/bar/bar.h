@@ -64,6 +64,18 @@ struct bar_origin {
 // of `border` goes on `screen` (root coordinates) for an X gravity 1..9.
 // Other gravities are placed as northwest.
 bar_origin bar_position(int gravity, const area& screen, int width, int height, int border);
+// What the docks leave free of a head (root coordinates) by what they
+// reserve at its edges (relative to the head); an axis they would fill
+// keeps all of its room. The bar, the prompt and the frame indicator stay
+// inside it; the `padding` is the frames' alone.
+area dock_free_area(const area& head, const edge_sizes& reserved);
+area dock_free_area(const screen_info& screen);
+// Where the frame indicator of inner size width × height goes: centred on
+// the frame (root coordinates), moved as little as it takes to lie inside
+// `free` with its border, and against free's top left corner when larger.
+bar_origin indicator_position(const area& free, const area& frame_box, int width, int height,
+                              int border);
+// bar_position on the screen's dock-free area, by `bargravity` and `barborder`.
 int bar_left_position(const screen_info& screen, int width);
 int bar_top_position(const screen_info& screen, int height);
 

@@ -65,6 +65,9 @@ struct screen_info {
     // The bar was drawn since the last push, over everything then: it stays
     // above the windows the push raises.
     bool bar_drawn = false;
+    // The pointer events the push selected on the root beside the manager's
+    // own mask, for focus by the pointer (push/pointer_events.h).
+    long root_pointer_events = 0;
 
     screen_info() = default;
     screen_info(const screen_info&) = delete;
@@ -202,6 +205,9 @@ struct kept_layout {
 
 enum { winname_title = 0, winname_name = 1, winname_class = 2 };
 enum { winliststyle_row = 0, winliststyle_column = 1 };
+// What the pointer does to the focus: nothing, a press of a button, or also
+// the pointer's entry into a window or a frame.
+enum { mousefocus_none = 0, mousefocus_click = 1, mousefocus_sloppy = 2 };
 
 // The settings, with the values every run starts with.
 struct settings {
@@ -227,6 +233,7 @@ struct settings {
     int maxundos = 20;
     bool startup_message = true;
     bool warp = false;
+    int mousefocus = mousefocus_click;
     // Border colours of the focused window and of the others; empty: unset,
     // the borders keep the colour their clients gave them.
     std::string focuscolor;
@@ -312,6 +319,32 @@ struct kept_window {
 struct stacked_window {
     Window root = None;
     Window xid = None;
+};
+
+// Focus by the pointer, as X was told of it (push/pointer_events.h).
+struct pointer_focus_state {
+    // The mousefocus setting the buttons of every window were last grabbed
+    // for; -1: the grabs are to be made again for all of them.
+    int grabs_for = -1;
+    // The one managed window whose buttons the push left ungrabbed (the
+    // focused one), or None.
+    Window ungrabbed = None;
+    // A press froze the pointer (the grabs are synchronous): the push lets
+    // it go on to the program once the focus is given.
+    bool replay_press = false;
+    // The serials of the push's root selections, whose refusal (another
+    // client takes the presses there) is no sign of another manager.
+    unsigned long root_select_first = 0;
+    unsigned long root_select_last = 0;
+    // Spans of the manager's requests that may move the pointer or what
+    // lies under it (a warp, a window mapped, moved, raised or unmapped): a
+    // crossing event with a serial inside one was caused by them, not by
+    // the user. The push ends each span with a request of nothing, so that
+    // the user's moves after it have a serial of their own. A span open
+    // since `crossings_from` has not been ended yet.
+    std::vector<std::pair<unsigned long, unsigned long>> own_requests;
+    unsigned long crossings_from = 0;
+    bool crossings_open = false;
 };
 
 struct wm_state {
@@ -505,6 +538,7 @@ struct wm_state {
     // The root-wide desktop hints are compared at the next push, not only
     // the marked ones.
     bool hints_due = false;
+    pointer_focus_state pointer;
 
     // Window types, reserved space, fullscreen and window states (hints/).
     std::vector<kept_window> kept_windows; // docks and desktop windows, in map order
@@ -540,6 +574,16 @@ inline void record_news(happening what, Window xid = None, int number = 0, int g
                         std::string text = {}) {
     if (!wm.stream.subscribers.empty())
         wm.stream.news.push_back(news_item{what, xid, number, group, std::move(text)});
+}
+
+// The requests from here on may move the pointer or what lies under it: the
+// crossings they cause are the manager's own, which `sloppy` focus ignores
+// (push/pointer_events.h ends the span).
+inline void note_pointer_may_cross() {
+    if (wm.set.mousefocus == mousefocus_sloppy && wm.display && !wm.pointer.crossings_open) {
+        wm.pointer.crossings_open = true;
+        wm.pointer.crossings_from = NextRequest(wm.display);
+    }
 }
 
 inline void note_hint_change(unsigned what) {

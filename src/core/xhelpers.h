@@ -11,11 +11,13 @@ void sync_with_server();
 
 // Selected on every client with a record. The manager's own unmaps drop
 // StructureNotifyMask for a moment so that they report nothing back.
-constexpr long client_event_mask =
-    StructureNotifyMask | FocusChangeMask | PropertyChangeMask | ColormapChangeMask;
+// EnterWindowMask is for focus by the pointer (the `sloppy` mousefocus).
+constexpr long client_event_mask = StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
+                                   ColormapChangeMask | EnterWindowMask;
 // Selected on every root the manager serves: the substructure redirect that
 // makes it the manager, and the focus coming to the root itself (the window
-// that had it went away), which it gives back.
+// that had it went away), which it gives back. The push adds the pointer's
+// events that the mousefocus setting needs (push/pointer_events.h).
 constexpr long root_event_mask = SubstructureRedirectMask | SubstructureNotifyMask |
                                  PropertyChangeMask | ColormapChangeMask | FocusChangeMask;
 

@@ -17,10 +17,12 @@
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
 #include "model/focus.h"
+#include "model/mouse_focus.h"
 #include "model/requests.h"
 #include "model/reserved.h"
 #include "model/window.h"
 #include "monitors/follow.h"
+#include "push/pointer_events.h"
 #include "push/push.h"
 #include "remote/server.h"
 #include "selection/selection.h"
@@ -106,6 +108,7 @@ void configure_requested(XEvent& ev) {
         return;
     // The client gets what it asked for first, then (at the push) its
     // frame's geometry: it learns from a real ConfigureNotify either way.
+    note_pointer_may_cross();
     XConfigureWindow(wm.display, w->xid, geometry, &changes);
     XSync(wm.display, False);
     if (w->state == WithdrawnState && find_kept_window(w->xid))
@@ -202,6 +205,47 @@ void window_mapped(XEvent& ev) {
         overlay_mapped();
 }
 
+void button_pressed(XEvent& ev) {
+    const XButtonEvent& e = ev.xbutton;
+    // On a window it came through the manager's grab, which froze the
+    // pointer; on the root through the manager's selection, and only the
+    // bare root counts (a press on a window of no grab passes by there).
+    wm.pointer.replay_press = true;
+    if (is_root_window(e.window)) {
+        if (e.subwindow == None)
+            root_pressed(e.window, e.x_root, e.y_root);
+    } else if (managed_window* w = lookup_mapped_window(e.window)) {
+        window_pressed(*w);
+    }
+}
+
+void pointer_entered(XEvent& ev) {
+    const XCrossingEvent& e = ev.xcrossing;
+    // Grabs begin and end with crossings of their own; the manager's warps
+    // and the windows it maps or moves under the pointer cause others.
+    if (e.mode != NotifyNormal || caused_by_manager(e.serial))
+        return;
+    if (is_root_window(e.window)) {
+        if (e.subwindow == None) {
+            root_entered(e.window, e.x_root, e.y_root);
+            ask_next_motion(e.window);
+        }
+    } else if (e.detail != NotifyInferior) {
+        if (managed_window* w = lookup_mapped_window(e.window))
+            window_entered(*w);
+    }
+}
+
+// Only the root selects motion: over a window its entry counted already.
+void pointer_moved(XEvent& ev) {
+    const XMotionEvent& e = ev.xmotion;
+    if (!is_root_window(e.window) || e.subwindow != None)
+        return;
+    if (!caused_by_manager(e.serial))
+        root_entered(e.window, e.x_root, e.y_root);
+    ask_next_motion(e.window);
+}
+
 void mapping_changed(XEvent& ev) {
     XMappingEvent& e = ev.xmapping;
     release_top_keymap_keys_everywhere();
@@ -229,6 +273,10 @@ struct event_entry {
 
 constexpr event_entry event_rows[] = {
     {.type = KeyPress, .handler = [](XEvent& e) { key_press(e.xkey); }},
+    // Focus by the pointer marks the hints when it changes the focus.
+    {.type = ButtonPress, .handler = button_pressed, .hints = false},
+    {.type = EnterNotify, .handler = pointer_entered, .hints = false},
+    {.type = MotionNotify, .handler = pointer_moved, .hints = false},
     {.type = FocusIn, .handler = focus_changed, .hints = false},
     {.type = FocusOut, .handler = focus_changed, .hints = false},
     {.type = CreateNotify, .handler = window_created, .hints = false},
@@ -259,8 +307,8 @@ constexpr bool event_types_differ() {
 }
 static_assert(event_types_differ(), "two rows for one event type");
 
-// The rows by event type; a type without a row has none (ConfigureNotify, Expose, pointer events,
-// KeyRelease, ...).
+// The rows by event type; a type without a row has none (ConfigureNotify,
+// Expose, ButtonRelease, LeaveNotify, KeyRelease, ...).
 constexpr std::array<event_entry, LASTEvent> event_table = [] {
     std::array<event_entry, LASTEvent> table{};
     for (const event_entry& row : event_rows)
@@ -270,11 +318,13 @@ constexpr std::array<event_entry, LASTEvent> event_table = [] {
 
 // Events that only the server reports truthfully: any client may send a copy
 // (XSendEvent) naming any window, and acting on one would make records for
-// windows that never came, or forget live ones. A synthetic UnmapNotify is
-// different: it is how a client withdraws a window that was never mapped.
+// windows that never came, or forget live ones, or take the focus with a
+// press or a crossing of no pointer. A synthetic UnmapNotify is different:
+// it is how a client withdraws a window that was never mapped.
 bool only_from_server(int type) {
     return type == CreateNotify || type == DestroyNotify || type == MapNotify ||
-           type == ConfigureNotify;
+           type == ConfigureNotify || type == ButtonPress || type == EnterNotify ||
+           type == MotionNotify;
 }
 
 } // namespace

@@ -38,6 +38,8 @@ std::optional<int> choose_frame_by_key() {
     const int px = wm.set.barpadding[0];
     const int py = wm.set.barpadding[1];
     std::vector<Window> labels;
+    // The labels come and go under the pointer.
+    note_pointer_may_cross();
     for (int i = 0; i < wm.screens.size(); ++i) {
         screen_info& s = wm.screens[i];
         for (frame& f : each<frame>(s.frame_list)) {

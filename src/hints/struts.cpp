@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/stacking.h"
+#include "core/state.h"
 #include "core/xprop.h"
 #include "hints/ewmh.h"
 #include "model/reserved.h"
@@ -96,6 +97,7 @@ void refresh_kept_window(Window xid) {
 }
 
 void restack_kept_windows() {
+    note_pointer_may_cross();
     for (const kept_window& k : wm.kept_windows)
         if (k.dock)
             raise_among_own(k.root, k.xid);

@@ -9,12 +9,13 @@
 #include "core/run.h"
 #include "core/state.h"
 #include "model/frame.h"
+#include "model/fullscreen.h"
 #include "model/layout.h"
 #include "model/marks.h"
 #include "model/news.h"
 #include "model/window.h"
 
-void make_frame_current(frame& f) {
+void make_frame_current(frame& f, bool indicate) {
     screen_info& old_screen = current_screen();
     const int old_number = old_screen.current_frame_number;
     screen_info* found = find_frame_screen(f);
@@ -23,6 +24,9 @@ void make_frame_current(frame& f) {
     screen_info& s = *found;
 
     managed_window* win = f.window_number < 0 ? nullptr : lookup_window_by_number(f.window_number);
+    // An empty frame behind a fullscreen window would take the keys unseen.
+    if (!win)
+        yield_fullscreen(s, nullptr);
     focus_window_client(win);
     frame_touch(f);
     s.current_frame_number = f.number;
@@ -32,7 +36,10 @@ void make_frame_current(frame& f) {
 
     const int number = f.number;
     if ((old_number != s.current_frame_number && screen_frame_count(s) > 1) || &s != &old_screen) {
-        show_current_frame_indicator();
+        if (indicate)
+            show_current_frame_indicator();
+        else
+            clear_frame_indicators();
         // The hook may change the layout; the frame is looked up again after it.
         run_hook(hook::switchframe);
     }

@@ -11,7 +11,9 @@ struct cmd_result;
 
 // Makes `f` the current frame, and its screen the current screen; focuses
 // its window, shows the indicator and runs "switchframe" when it changed.
-void make_frame_current(frame& f);
+// Without `indicate` (the pointer put the focus where the user looks) an
+// indicator up on the frame before goes instead.
+void make_frame_current(frame& f, bool indicate = true);
 
 // The frame after (before) `f` in its screen's list, wrapping; `f` itself
 // when it is alone; null for null.

@@ -2,6 +2,7 @@
 #include "model/fullscreen.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/state.h"
 #include "model/layout.h"
@@ -48,6 +49,18 @@ void drop_fullscreen(managed_window& win) {
     forget_kept_above(win.xid);
     note_window_hint_change(win);
     note_window_fullscreen(win, false);
+}
+
+void yield_fullscreen(const screen_info& head, const managed_window* keep) {
+    if (wm.kept_above.empty())
+        return;
+    // Leaving changes the list.
+    const std::vector<Window> fullscreen = wm.kept_above;
+    for (Window xid : fullscreen) {
+        managed_window* w = lookup_window_by_xid(xid);
+        if (w && w != keep && w->fullscreen && w->screen == &head)
+            leave_fullscreen(*w);
+    }
 }
 
 void request_fullscreen(managed_window& win, long action) {

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "model/focus.h"
 #include "model/frame.h"
+#include "model/fullscreen.h"
 #include "model/group.h"
 #include "model/layout.h"
 #include "model/manage.h"
@@ -128,6 +129,7 @@ activation_target choose_activation_frame(managed_window& win, bool forced) {
 void focus_client(managed_window* win) {
     if (!win)
         return;
+    yield_fullscreen(*win->screen, win);
     win->focus_stamp = ++wm.focus_counter;
     reveal_window(*win);
     note_screen_current(*win->screen);

@@ -101,7 +101,8 @@ struct managed_window {
     // it. The geometry is sent at the next push when due (once however often
     // it was fitted meanwhile), after a size of its own first when nudged.
     bool x_mapped = false;
-    bool unmap_due = false; // hidden by the manager: unmapped even if never mapped by it
+    bool unmap_due = false;       // hidden by the manager: unmapped even if never mapped by it
+    bool buttons_grabbed = false; // a press on it comes to the manager first (mousefocus)
     bool geometry_due = false;
     bool nudge = false;
     // In wm.marked_windows, waiting for the push.

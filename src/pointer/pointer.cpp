@@ -38,18 +38,21 @@ bool on_off(const char* word, bool& value) {
 
 cmd_result cmd_banish(bool, const command_args&) {
     const screen_info& s = current_screen();
+    note_pointer_may_cross();
     XWarpPointer(wm.display, None, s.root_window, 0, 0, 0, 0, s.x + s.width - 2,
                  s.y + s.height - 2);
     return make_result(true);
 }
 
 cmd_result cmd_ratwarp(bool, const command_args& args) {
+    note_pointer_may_cross();
     XWarpPointer(wm.display, None, current_screen().root_window, 0, 0, 0, 0, args[0].number,
                  args[1].number);
     return make_result(true);
 }
 
 cmd_result cmd_ratrelwarp(bool, const command_args& args) {
+    note_pointer_may_cross();
     XWarpPointer(wm.display, None, None, 0, 0, 0, 0, args[0].number, args[1].number);
     return make_result(true);
 }

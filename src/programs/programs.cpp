@@ -29,6 +29,7 @@
 #include "model/marks.h"
 #include "model/undo.h"
 #include "model/window.h"
+#include "push/pointer_events.h"
 #include "push/push.h"
 #include "stream/stream.h"
 #include "windows/reconcile.h"
@@ -288,6 +289,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
         XUnmapWindow(d, wm.screens[i].key_win);
     }
     release_top_keymap_keys_everywhere();
+    release_pointer_focus();
     for (managed_window& w : each<managed_window>(wm.mapped_windows))
         XSelectInput(d, w.xid, NoEventMask);
     for (managed_window& w : each<managed_window>(wm.unmapped_windows))

@@ -405,6 +405,7 @@ void draw_input_window(screen_info& s, const prompt_line& line) {
     const input_layout l =
         layout_input_window(line, input_metrics(), max_width, ascent, descent, wm.set.inputwidth);
 
+    note_pointer_may_cross();
     XMoveResizeWindow(d, s.input_win, bar_left_position(s, l.width), bar_top_position(s, l.height),
                       static_cast<unsigned>(l.width), static_cast<unsigned>(l.height));
     XClearWindow(d, s.input_win);
@@ -449,6 +450,7 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
     prompt_line line = make_prompt_line(prompt, initial, source);
 
     close_bar(s);
+    note_pointer_may_cross();
     raise_among_own(s.root_window, s.input_win);
     XMapWindow(d, s.input_win);
     XClearWindow(d, s.input_win);
@@ -497,6 +499,7 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
     if (ic)
         XDestroyIC(ic);
     keyboard.release();
+    note_pointer_may_cross();
     XUnmapWindow(d, s.input_win);
     XSync(d, False);
     return answer;

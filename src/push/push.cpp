@@ -27,6 +27,7 @@
 #include "model/reserved.h"
 #include "model/window.h"
 #include "push/focus_border.h"
+#include "push/pointer_events.h"
 #include "push/pointer_place.h"
 #include "push/views.h"
 #include "stream/stream.h"
@@ -182,6 +183,7 @@ void push_focus() {
         if (now) {
             // The focus given back after an overlay leaves the pointer be.
             if (wm.set.warp && wm.focus_returns == 0) {
+                note_pointer_may_cross();
                 settle_pointer_position(*now);
                 XWarpPointer(d, None, now->screen->root_window, 0, 0, 0, 0, now->pointer_x,
                              now->pointer_y);
@@ -228,6 +230,8 @@ void push_windows() {
             windows.push_back(w);
         }
 
+    if (!windows.empty() || !wm.raised_windows.empty())
+        note_pointer_may_cross();
     for (managed_window* w : windows) {
         if (w->newly_managed)
             set_up_new_window(*w);
@@ -250,7 +254,9 @@ void push_windows() {
             write_wm_state(*w);
         }
     push_focus();
+    push_pointer_focus();
     for (managed_window* w : windows) {
+        push_button_grab(*w, wm.wanted_focus);
         if (w->state == IconicState && (w->x_mapped || w->unmap_due)) {
             // The manager's own unmap reports nothing back.
             XSelectInput(wm.display, w->xid, client_event_mask & ~StructureNotifyMask);
@@ -294,4 +300,5 @@ void push_changes(bool compare_hints) {
         s.bar_drawn = false;
     stream_write_news();
     stream_flush();
+    note_own_requests();
 }

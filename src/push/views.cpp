@@ -8,6 +8,7 @@
 
 #include "bar/bar.h"
 #include "core/stacking.h"
+#include "core/state.h"
 #include "model/frame.h"
 #include "model/winlist.h"
 #include "text/text.h"
@@ -32,7 +33,8 @@ void hide_indicators(const screen_info* except) {
             XUnmapWindow(wm.display, s.frame_indicator_win);
 }
 
-// The indicator text centred on the current frame of its screen.
+// The indicator text centred on the current frame of its screen, inside
+// the room the docks leave.
 void draw_indicator() {
     screen_info* s = screen_of_head(wm.indicator_head);
     frame* f = s ? screen_frame_by_number(*s, s->current_frame_number) : nullptr;
@@ -51,8 +53,10 @@ void draw_indicator() {
     // unmap would make the server repaint what lies beneath it for nothing.
     Display* dpy = wm.display;
     hide_indicators(s);
-    XMoveResizeWindow(dpy, s->frame_indicator_win, s->x + f->x + f->width / 2 - width / 2,
-                      s->y + f->y + f->height / 2 - height / 2, at_least_one(width),
+    const bar_origin at =
+        indicator_position(dock_free_area(*s), area{s->x + f->x, s->y + f->y, f->width, f->height},
+                           width, height, wm.set.barborder);
+    XMoveResizeWindow(dpy, s->frame_indicator_win, at.x, at.y, at_least_one(width),
                       at_least_one(height));
     raise_among_own(s->root_window, s->frame_indicator_win);
     XMapWindow(dpy, s->frame_indicator_win);
@@ -81,6 +85,7 @@ bool show_list_bar(screen_info& screen) {
         return false;
     }
     screen.bar_shown = 1;
+    note_pointer_may_cross();
     raise_among_own(screen.root_window, screen.bar_win);
     XMapWindow(wm.display, screen.bar_win);
     redraw_window_list(screen);
@@ -105,6 +110,7 @@ void push_views() {
     }
     if (wm.indicator_requests != wm.pushed_indicator_requests) {
         wm.pushed_indicator_requests = wm.indicator_requests;
+        note_pointer_may_cross();
         if (wm.indicator_head >= 0)
             draw_indicator();
         else

@@ -324,10 +324,30 @@ cmd_result set_winliststyle(const command_args& args) {
     return make_result(true);
 }
 
+cmd_result set_mousefocus(const command_args& args) {
+    static constexpr const char* words[] = {"none", "click", "sloppy"};
+    if (args.empty()) {
+        const int value = wm.set.mousefocus;
+        if (value < mousefocus_none || value > mousefocus_sloppy)
+            return make_result(false, "unknown");
+        return make_result(true, "%s", words[value]);
+    }
+    const std::string& word = *args[0].text;
+    for (int value = mousefocus_none; value <= mousefocus_sloppy; ++value)
+        if (word == words[value]) {
+            // The push grabs the buttons and selects the roots' pointer
+            // events for the new value.
+            wm.set.mousefocus = value;
+            return make_result(true);
+        }
+    return make_result(false, "defmousefocus: invalid argument");
+}
+
 using k = arg_kind;
 
 constexpr setting settings_table[] = {
     // Listed after the others: the list runs from the last row to the first.
+    {.name = "mousefocus", .setter = set_mousefocus, .specs = {{k::word, ""}}},
     {.name = "unfocuscolor", .setter = set_unfocuscolor, .specs = {{k::word, ""}}},
     {.name = "focuscolor", .setter = set_focuscolor, .specs = {{k::word, ""}}},
     {.name = "resizeunit",

@@ -72,6 +72,56 @@ INSTANTIATE_TEST_SUITE_P(
         // An unknown gravity goes to the origin like northwest.
         placement_case{0, screen_1024, 108, 30, 1, 0, 0}));
 
+TEST(dock_free_area, leaves_the_docks_their_edges_unless_an_axis_would_be_full) {
+    struct {
+        area head;
+        edge_sizes reserved;
+        area free;
+    } cases[] = {
+        {screen_1024, {}, screen_1024},
+        {screen_1024, {0, 24, 0, 0}, {0, 24, 1024, 744}},
+        {screen_1024, {30, 0, 0, 40}, {30, 0, 994, 728}},
+        // Relative to the head, which keeps its own origin.
+        {right_head, {10, 20, 30, 40}, {1034, 120, 760, 540}},
+        // Docks that would leave nothing of an axis give it back whole.
+        {screen_1024, {600, 24, 424, 0}, {0, 24, 1024, 744}},
+        {screen_1024, {0, 400, 0, 400}, {0, 0, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reserved " << c.reserved.left << " " << c.reserved.top
+                                          << " " << c.reserved.right << " " << c.reserved.bottom);
+        EXPECT_EQ(dock_free_area(c.head, c.reserved), c.free);
+    }
+}
+
+TEST(indicator_position, centred_on_the_frame_and_kept_inside_the_free_area) {
+    const area free{0, 24, 1024, 744}; // below a top dock of 24 pixels
+    struct {
+        area frame;
+        int width, height;
+        bar_origin at;
+    } cases[] = {
+        // 125 x 15 with border 1, centred: (1024 - 125) / 2 rounded as the
+        // halves are, 24 + (744 / 2) - 7.
+        {{0, 24, 1024, 744}, 125, 15, {512 - 62, 24 + 372 - 7}},
+        // A narrow frame at the left edge: against the edge, not beyond.
+        {{0, 24, 40, 744}, 125, 15, {0, 24 + 372 - 7}},
+        // One at the right edge: its border stays inside too.
+        {{1004, 24, 20, 744}, 125, 15, {1024 - 127, 24 + 372 - 7}},
+        // A frame squeezed to one pixel under the dock.
+        {{500, 24, 100, 1}, 125, 15, {550 - 62, 24}},
+        // Larger than the free area: its top left corner.
+        {{0, 24, 1024, 744}, 2000, 900, {0, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "frame " << c.frame.x << "," << c.frame.y << " "
+                                          << c.frame.width << "x" << c.frame.height);
+        const bar_origin at = indicator_position(free, c.frame, c.width, c.height, 1);
+        EXPECT_EQ(at.x, c.at.x);
+        EXPECT_EQ(at.y, c.at.y);
+    }
+}
+
 TEST(bar_size, two_lines_on_the_default_screen_go_to_the_top_right_corner) {
     // The longer line is 100 pixels wide.
     bar_metrics m = fixed_metrics();

@@ -54,7 +54,8 @@ TEST_F(set_command, set_alone_lists_every_setting_last_registered_first) {
                           "maxundos: 20\n"
                           "resizeunit: 10\n"
                           "focuscolor: \n"
-                          "unfocuscolor: ");
+                          "unfocuscolor: \n"
+                          "mousefocus: click");
     // Interactively too: `set` never prompts for what it was not given.
     auto r = run_command_line(true, "set");
     ASSERT_TRUE(r);
@@ -64,11 +65,11 @@ TEST_F(set_command, set_alone_lists_every_setting_last_registered_first) {
 
 TEST_F(set_command, candidates_and_lookup_follow_the_settings_list) {
     const std::vector<std::string> names = setting_candidates("");
-    ASSERT_EQ(names.size(), 21u);
+    ASSERT_EQ(names.size(), 22u);
     EXPECT_EQ(names.front(), "framesels");
     EXPECT_EQ(names[1], "winliststyle");
     EXPECT_EQ(names[18], "resizeunit");
-    EXPECT_EQ(names.back(), "unfocuscolor");
+    EXPECT_EQ(names.back(), "mousefocus");
     for (const std::string& n : names) {
         const setting* s = find_setting(n);
         ASSERT_NE(s, nullptr) << n;
@@ -122,6 +123,13 @@ TEST_F(set_command, changing_and_refusing_values) {
         {"set winname Title", "0defwinname: invalid argument", "winname", "title"},
         {"set winname nam", "0defwinname: invalid argument", "winname", "title"},
         {"set winliststyle row", "1", "winliststyle", "row"},
+        // Whole words only, of which click is the first value.
+        {"set mousefocus sloppy", "1", "mousefocus", "sloppy"},
+        {"set mousefocus none", "1", "mousefocus", "none"},
+        {"set mousefocus click", "1", "mousefocus", "click"},
+        {"set mousefocus Sloppy", "0defmousefocus: invalid argument", "mousefocus", "click"},
+        {"set mousefocus clicks", "0defmousefocus: invalid argument", "mousefocus", "click"},
+        {"set mousefocus focus", "0defmousefocus: invalid argument", "mousefocus", "click"},
         {"set winliststyle Column", "0defwinliststyle: invalid argument", "winliststyle", "column"},
         {"set winliststyle columns", "0defwinliststyle: invalid argument", "winliststyle",
          "column"},
@@ -165,9 +173,11 @@ TEST_F(set_command, unknown_stored_values_show_as_unknown) {
     wm.set.wingravity = 0;
     wm.set.bargravity = 12;
     wm.set.winname = 7;
+    wm.set.mousefocus = -1;
     EXPECT_EQ(shown("wingravity"), "Unknown");
     EXPECT_EQ(shown("bargravity"), "Unknown");
     EXPECT_EQ(run("set winname"), "0unknown");
+    EXPECT_EQ(run("set mousefocus"), "0unknown");
     const std::string all = run("set");
     EXPECT_NE(all.find("\nwinname: unknown\n"), std::string::npos) << all;
 }
