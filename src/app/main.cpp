@@ -45,6 +45,7 @@
 #include "monitors/follow.h"
 #include "programs/programs.h"
 #include "push/push.h"
+#include "push/session.h"
 #include "remote/names.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
@@ -170,6 +171,7 @@ void intern_atoms(bool manager_mode) {
                        {"WM_TAKE_FOCUS", &wm.wm_take_focus},
                        {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows},
                        {"COMPOUND_TEXT", &wm.compound_text},
+                       {"PW_SESSION", &wm.pw_session},
                        {stream_events_atom_name, &wm.stream.events},
                        {stream_request_atom_name, &wm.stream.request},
                        {stream_subscribers_atom_name, &wm.stream.subscribers_atom}});
@@ -325,6 +327,7 @@ void process_signal_counters() {
             show_marked_format(0, 0, "restart: %s", std::strerror(E2BIG));
         } else {
             stream_restart();
+            keep_session();
             release_all();
             restart_program();
         }
@@ -332,6 +335,7 @@ void process_signal_counters() {
     if (wm.quit_requested > 0) {
         run_hook(hook::quit);
         stream_quit();
+        drop_session();
         release_all();
         std::exit(0);
     }
