@@ -54,6 +54,7 @@
 #include "stream/stream.h"
 #include "text/text.h"
 #include "windows/manage.h"
+#include "windows/session.h"
 
 namespace {
 
@@ -487,6 +488,10 @@ int paneward_manager_main(int argc, char** argv) {
     define_default_aliases();
 
     wm.current_screen_number = opts.screen.value_or(0);
+    // The session the manager before this one kept (a restart, or a start
+    // after a crash), over the windows still there; the others are adopted
+    // as at any start.
+    const std::optional<std::string> session_problem = restore_session();
     for (int i = 0; i < wm.screens.size(); ++i)
         adopt_existing_windows(wm.screens[i]);
 
@@ -494,6 +499,8 @@ int paneward_manager_main(int argc, char** argv) {
 
     if (wm.set.startup_message)
         show_welcome_message();
+    if (session_problem)
+        show_marked_format(0, 0, "session not restored: %s", session_problem->c_str());
 
     // With no window focused the key window takes the keyboard.
     if (!focused_window())

@@ -296,6 +296,11 @@ void adopt_existing_windows(screen_info& screen) {
     if (!children)
         return;
     for (const Window child : *children) {
+        // Known already: restored from the kept session, or, when a corner
+        // on the edge shared by two heads passes both heads' test below,
+        // taken by the head scanned first.
+        if (lookup_window_by_xid(child))
+            continue;
         XWindowAttributes attr;
         if (!XGetWindowAttributes(d, child, &attr))
             continue;
@@ -303,10 +308,6 @@ void adopt_existing_windows(screen_info& screen) {
             continue;
         if (wm.xinerama_active && (attr.x < screen.x || attr.x > screen.x + screen.width ||
                                    attr.y < screen.y || attr.y > screen.y + screen.height))
-            continue;
-        // A corner on the edge shared by two heads passes both heads' test;
-        // the head scanned first keeps the window.
-        if (lookup_window_by_xid(child))
             continue;
         managed_window* win = take_window(screen, child);
         if (attr.map_state == IsViewable ||
