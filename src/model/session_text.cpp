@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 #include "core/globals.h"
 #include "core/utf8.h"
@@ -48,6 +49,44 @@ void append_text(std::string& out, std::string_view name, const std::optional<st
         return;
     out += ' ';
     out += escape_session_text(*text);
+}
+
+// A window line but its title, made in one piece: these lines are most of
+// a session, which is made again whenever a window maps.
+void append_window_fields(std::string& out, const session_window& w) {
+    char line[160];
+    char* p = line;
+    auto put = [&p](std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    };
+    auto number = [&p](long long value) { p = std::to_chars(p, p + 20, value).ptr; };
+    put("window ");
+    number(static_cast<long long>(w.xid));
+    put(" number ");
+    number(w.number);
+    put(" member ");
+    number(w.member);
+    put(" screen ");
+    number(w.screen);
+    put(" stamp ");
+    number(w.stamp);
+    out.append(line, static_cast<std::size_t>(p - line));
+}
+
+// " id" for each, a few hundred at a time.
+void append_ids(std::string& out, const std::vector<Window>& ids) {
+    char chunk[4096];
+    char* p = chunk;
+    for (Window xid : ids) {
+        if (chunk + sizeof chunk - p < 24) {
+            out.append(chunk, static_cast<std::size_t>(p - chunk));
+            p = chunk;
+        }
+        *p++ = ' ';
+        p = std::to_chars(p, p + 20, static_cast<long long>(xid)).ptr;
+    }
+    out.append(chunk, static_cast<std::size_t>(p - chunk));
 }
 
 void append_layout(std::string& out, const std::string& layout) {
@@ -246,12 +285,7 @@ std::string format_session(const session_record& r) {
         append_text(out, "name", g.name);
         out += '\n';
         for (const session_window& w : g.members) {
-            out += "window ";
-            append_number(out, static_cast<long long>(w.xid));
-            append_field(out, "number", w.number);
-            append_field(out, "member", w.member);
-            append_field(out, "screen", w.screen);
-            append_field(out, "stamp", w.stamp);
+            append_window_fields(out, w);
             append_text(out, "title", w.title);
             out += '\n';
         }
@@ -259,10 +293,7 @@ std::string format_session(const session_record& r) {
     out += "current-group ";
     append_number(out, r.current_group);
     out += "\nclients";
-    for (Window xid : r.clients) {
-        out += ' ';
-        append_number(out, static_cast<long long>(xid));
-    }
+    append_ids(out, r.clients);
     out += '\n';
     out += "focus ";
     append_number(out, static_cast<long long>(r.focus));
