@@ -6,9 +6,14 @@
 #include "windows/session.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -153,6 +158,10 @@ std::vector<window_group*> restore_groups(const session_record& r) {
 // ---------------------------------------------------------------------------
 // Windows
 
+// Far above any count a run reaches, and far enough below the top that the
+// focus counter can still pass it (as frames' access stamps are kept).
+constexpr int most_stamp = 1 << 30;
+
 struct wanted_window {
     const session_window* kept = nullptr;
     window_group* group = nullptr;
@@ -162,30 +171,34 @@ struct wanted_window {
 struct found_window {
     screen_info* screen = nullptr;
     bool viewable = false;
+    bool iconic = false; // unmapped with WM_STATE iconic: hidden by the manager before
 };
 
-// The screen a window that is there now belongs to: the one that continues
-// its screen in the record, when that has the window's root; else the head
-// of the root where it lies, as adoption chooses.
-screen_info& home_screen(screen_info* kept_screen, screen_info& first_of_root,
-                         const XWindowAttributes& attr) {
-    if (kept_screen && kept_screen->root_window == first_of_root.root_window)
-        return *kept_screen;
-    if (wm.xinerama_active)
-        for (screen_info& s : wm.screens)
-            if (s.root_window == first_of_root.root_window && attr.x >= s.x &&
-                attr.x < s.x + s.width && attr.y >= s.y && attr.y < s.y + s.height)
-                return s;
-    return first_of_root;
+// The first value of a WM_STATE reply, WithdrawnState when it is none.
+int wm_state_from(const std::optional<property_data>& p) {
+    if (!p || p->type != wm.wm_state_atom || p->format != 32 || p->items < 1 || p->bytes.size() < 4)
+        return WithdrawnState;
+    std::uint32_t u = 0;
+    std::memcpy(&u, p->bytes.data(), 4);
+    return static_cast<int>(static_cast<std::int32_t>(u));
 }
 
 // Which of the record's windows are still there (children of a root,
-// neither override-redirect nor the manager's own), on which screen, and
-// whether they are mapped.
+// neither override-redirect nor the manager's own), on which screen: the
+// one that continues the window's screen in the record when it has the
+// window's root, else the first screen of that root, which also takes the
+// windows of a head that went. The attributes of all of them, then the
+// WM_STATE of the unmapped ones, are asked for in one round trip each.
 std::unordered_map<Window, found_window>
 find_windows(const session_record& r, const std::vector<screen_info*>& matched,
              const std::unordered_map<Window, wanted_window>& wanted) {
-    std::unordered_map<Window, found_window> found;
+    xcb_connection_t* c = XGetXCBConnection(wm.display);
+    struct candidate {
+        Window xid;
+        screen_info* screen;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    std::vector<candidate> candidates;
     std::vector<Window> roots;
     for (screen_info& s : wm.screens) {
         if (std::find(roots.begin(), roots.end(), s.root_window) != roots.end())
@@ -196,18 +209,32 @@ find_windows(const session_record& r, const std::vector<screen_info*>& matched,
             continue;
         for (const Window child : *children) {
             auto it = wanted.find(child);
-            if (it == wanted.end() || found.contains(child))
+            if (it == wanted.end() || is_manager_window(child, s) || name_is_unmanaged(child))
                 continue;
-            XWindowAttributes attr;
-            if (!XGetWindowAttributes(wm.display, child, &attr))
-                continue;
-            if (attr.override_redirect || is_manager_window(child, s) || name_is_unmanaged(child))
-                continue;
-            screen_info* kept_screen = screen_for_head(r, matched, it->second.kept->screen);
-            found.emplace(child, found_window{&home_screen(kept_screen, s, attr),
-                                              attr.map_state == IsViewable});
+            screen_info* kept = screen_for_head(r, matched, it->second.kept->screen);
+            candidates.push_back(
+                candidate{child, kept && kept->root_window == s.root_window ? kept : &s,
+                          xcb_get_window_attributes(c, static_cast<xcb_window_t>(child))});
         }
     }
+
+    std::unordered_map<Window, found_window> found;
+    std::vector<std::pair<Window, pending_property>> unmapped;
+    for (const candidate& k : candidates) {
+        xcb_generic_error_t* error = nullptr;
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+            xcb_get_window_attributes_reply(c, k.attributes, &error), std::free);
+        std::free(error);
+        if (!a || a->override_redirect || found.contains(k.xid))
+            continue;
+        const bool viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        found.emplace(k.xid, found_window{k.screen, viewable, false});
+        if (a->map_state == XCB_MAP_STATE_UNMAPPED)
+            unmapped.emplace_back(
+                k.xid, request_property(k.xid, wm.wm_state_atom, 0, 2, false, wm.wm_state_atom));
+    }
+    for (auto& [xid, pending] : unmapped)
+        found[xid].iconic = wm_state_from(collect_property(pending)) == IconicState;
     return found;
 }
 
@@ -262,7 +289,7 @@ void restore_windows(const session_record& r, const std::vector<window_group*>& 
         wm.active_group = &group;
         managed_window* win = take_window(*there->second.screen, xid);
         wm.active_group = current;
-        if (!there->second.viewable && read_wm_state(*win) != IconicState)
+        if (!there->second.viewable && !there->second.iconic)
             continue;
         refresh_client_info(*win);
         if (keep_out_of_frames(*win))
@@ -271,8 +298,8 @@ void restore_windows(const session_record& r, const std::vector<window_group*>& 
         renumber_kept_member(group, *win, want.kept->member);
         if (want.kept->title)
             set_user_title(*win, *want.kept->title);
-        win->focus_stamp = want.kept->stamp;
-        latest_stamp = std::max(latest_stamp, want.kept->stamp);
+        win->focus_stamp = std::min(want.kept->stamp, most_stamp);
+        latest_stamp = std::max(latest_stamp, win->focus_stamp);
         // X has it mapped: hidden, it is unmapped at the push.
         win->x_mapped = there->second.viewable;
     }
