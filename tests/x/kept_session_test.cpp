@@ -100,10 +100,12 @@ class kept_session : public ::testing::Test {
         return r.text;
     }
 
-    // A client window, mapped and shown by the manager.
-    Window open_window(const std::string& name) {
+    // A client window, mapped and shown by the manager (on the root of the
+    // default screen unless `parent` says another).
+    Window open_window(const std::string& name, Window parent = None) {
         window_options o;
         o.name = name;
+        o.parent = parent;
         windows_.push_back(std::make_unique<test_window>(dpy(), o));
         windows_.back()->map();
         EXPECT_TRUE(wait_viewable(dpy(), windows_.back()->id()));
@@ -313,6 +315,44 @@ TEST_F(kept_session_on_heads, a_window_destroyed_while_no_manager_ran_leaves_the
         if (w != d_) {
             EXPECT_EQ(after.windows[w], text) << w;
         }
+    EXPECT_EQ(stderr_text(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Two X screens: each screen's frames go back to that screen
+
+class kept_session_on_screens : public kept_session {
+  protected:
+    kept_session_on_screens() : kept_session(two_screens()) {}
+    static server_options two_screens() {
+        server_options o;
+        o.screens = {screen_size{800, 600, 24}, screen_size{640, 480, 24}};
+        return o;
+    }
+};
+
+TEST_F(kept_session_on_screens, restart_puts_each_screens_frames_and_windows_back_on_it) {
+    ASSERT_NO_FATAL_FAILURE(start_manager());
+    const Window on_first = open_window("first");
+    ASSERT_EQ(run("sselect 1"), no_text());
+    ASSERT_EQ(run("hsplit"), no_text());
+    const Window left = open_window("left", RootWindow(dpy(), 1));
+    ASSERT_EQ(run("focus"), no_text());
+    const Window right = open_window("right", RootWindow(dpy(), 1));
+    const std::string layouts = text_of("sfdump");
+    const std::string before = session().value_or("(none)");
+    ASSERT_EQ(frame_helpers::parse_layout(text_of("fdump 1")).size(), 2u);
+
+    ASSERT_EQ(run("restart"), no_text());
+    ASSERT_TRUE(manager_->wait_ready());
+    EXPECT_TRUE(wait_until(
+        dpy(), [&] { return session() == before; }, 5s))
+        << session().value_or("(none)") << "\nbefore:\n"
+        << before;
+    EXPECT_EQ(text_of("sfdump"), layouts);
+    EXPECT_TRUE(wait_focused(dpy(), right));
+    for (Window w : {on_first, left, right})
+        EXPECT_TRUE(wait_wm_state(dpy(), w, NormalState)) << w;
     EXPECT_EQ(stderr_text(), "");
 }
 
