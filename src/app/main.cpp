@@ -45,6 +45,7 @@
 #include "programs/programs.h"
 #include "push/pointer_events.h"
 #include "push/push.h"
+#include "push/session.h"
 #include "remote/names.h"
 #include "screens/screen.h"
 #include "selection/selection.h"
@@ -53,6 +54,7 @@
 #include "stream/stream.h"
 #include "text/text.h"
 #include "windows/manage.h"
+#include "windows/session.h"
 
 namespace {
 
@@ -177,6 +179,7 @@ void intern_atoms(bool manager_mode) {
                        {"WM_TAKE_FOCUS", &wm.wm_take_focus},
                        {"WM_COLORMAP_WINDOWS", &wm.wm_colormap_windows},
                        {"COMPOUND_TEXT", &wm.compound_text},
+                       {"PW_SESSION", &wm.pw_session},
                        {stream_events_atom_name, &wm.stream.events},
                        {stream_request_atom_name, &wm.stream.request},
                        {stream_subscribers_atom_name, &wm.stream.subscribers_atom}});
@@ -332,6 +335,7 @@ void process_signal_counters() {
             show_marked_format(0, 0, "restart: %s", std::strerror(E2BIG));
         } else {
             stream_restart();
+            keep_session();
             release_all();
             restart_program();
         }
@@ -339,6 +343,7 @@ void process_signal_counters() {
     if (wm.quit_requested > 0) {
         run_hook(hook::quit);
         stream_quit();
+        drop_session();
         release_all();
         std::exit(0);
     }
@@ -489,6 +494,10 @@ int paneward_manager_main(int argc, char** argv) {
     define_default_aliases();
 
     wm.current_screen_number = opts.screen.value_or(0);
+    // The session the manager before this one kept (a restart, or a start
+    // after a crash), over the windows still there; the others are adopted
+    // as at any start.
+    const std::optional<std::string> session_problem = restore_session();
     for (int i = 0; i < wm.screens.size(); ++i)
         adopt_existing_windows(wm.screens[i]);
 
@@ -496,6 +505,8 @@ int paneward_manager_main(int argc, char** argv) {
 
     if (wm.set.startup_message)
         show_welcome_message();
+    if (session_problem)
+        show_marked_format(0, 0, "session not restored: %s", session_problem->c_str());
 
     // With no window focused the key window takes the keyboard.
     if (!focused_window())

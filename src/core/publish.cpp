@@ -119,17 +119,32 @@ bool publish_text(Window window, Atom property, Atom type, std::string_view byte
                             static_cast<int>(bytes.size()));
 }
 
-void unpublish_property(Window window, Atom property) {
+namespace {
+
+// Takes the property out of what the window's record says was written;
+// false when it was not there.
+bool forget_entry(Window window, Atom property) {
     auto found = wm.published.find(window);
     if (found == wm.published.end())
-        return;
+        return false;
     std::vector<unsigned char>& packed = found->second.packed;
     const std::size_t at = find_entry(packed, property);
     if (at >= packed.size())
-        return;
-    XDeleteProperty(wm.display, window, property);
+        return false;
     auto from = packed.begin() + static_cast<std::ptrdiff_t>(at);
     packed.erase(from, from + static_cast<std::ptrdiff_t>(entry_span(packed, at)));
+    return true;
+}
+
+} // namespace
+
+void unpublish_property(Window window, Atom property) {
+    if (forget_entry(window, property))
+        XDeleteProperty(wm.display, window, property);
+}
+
+void forget_published_property(Window window, Atom property) {
+    forget_entry(window, property);
 }
 
 void unpublish_window(Window window) {

@@ -17,6 +17,9 @@ bool publish_text(Window window, Atom property, Atom type, std::string_view byte
 
 // Deletes the property if the manager had written it.
 void unpublish_property(Window window, Atom property);
+// Forgets what was written there without deleting it: the property stays
+// for whoever comes next, and the next publish writes it again.
+void forget_published_property(Window window, Atom property);
 // Deletes every property the manager wrote on the window and forgets them.
 void unpublish_window(Window window);
 // Forgets what was written on a window that is gone (nothing is sent).

@@ -355,6 +355,8 @@ struct wm_state {
     Atom pw_command_request = None;
     Atom pw_command_result = None;
     Atom pw_selection = None;
+    // The kept session, on the first screen's root (push/session.h).
+    Atom pw_session = None;
     Atom wm_name = None;
     Atom wm_state_atom = None;
     Atom wm_change_state = None;
@@ -539,6 +541,9 @@ struct wm_state {
     // the marked ones.
     bool hints_due = false;
     pointer_focus_state pointer;
+    // The session text is made again at the next push, whatever was marked
+    // (at start-up, and once another manager may have changed it).
+    bool session_due = true;
 
     // Window types, reserved space, fullscreen and window states (hints/).
     std::vector<kept_window> kept_windows; // docks and desktop windows, in map order

@@ -159,6 +159,8 @@ static cmd_result run_command(const command_entry& entry, bool interactive,
     // screen as well: one that prompts, reads keys or shows a window of its
     // own puts it over the windows as they are to be.
     push_changes();
+    // What a command changes reaches the session at the next push, marked or not.
+    wm.session_due = true;
     std::vector<std::string> words;
     command_args args;
     if (auto early = read_words_as_arguments(argument_text.value_or(""), entry.specs,

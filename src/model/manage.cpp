@@ -243,8 +243,11 @@ void set_window_state(managed_window& win, int state) {
     note_window_hint_change(win);
 }
 
-void map_managed_window(managed_window& win) {
-    win.number = number_pool_request(*wm.window_numbers);
+namespace {
+
+// Numbered, among the mapped windows and the members of its group, iconic.
+void enter_mapped_windows(managed_window& win, int number) {
+    win.number = number;
     win.newly_managed = true;
     mark_window(win);
     list_unlink(win.link);
@@ -257,6 +260,19 @@ void map_managed_window(managed_window& win) {
     client_lists_mapped(win);
     win.ever_managed = true;
     note_window_managed(win);
+}
+
+} // namespace
+
+void map_kept_window(managed_window& win, int number) {
+    if (number < 0 || !number_pool_add(*wm.window_numbers, number))
+        number = number_pool_request(*wm.window_numbers);
+    enter_mapped_windows(win, number);
+    apply_initial_urgency(win);
+}
+
+void map_managed_window(managed_window& win) {
+    enter_mapped_windows(win, number_pool_request(*wm.window_numbers));
     const bool show = win.transient ? wm.rudeness.show_new_transient : wm.rudeness.show_new_normal;
     if (!show) {
         note_window_hint_change(win);

@@ -22,6 +22,10 @@ void set_window_state(managed_window& win, int state);
 // iconic one, and is shown when the rudeness flags let new windows take the
 // focus.
 void map_managed_window(managed_window& win);
+// The same for a window an earlier run managed (the kept session): it gets
+// the number it had, or the lowest free one when that is taken, and stays
+// iconic and unfocused until a frame shows it.
+void map_kept_window(managed_window& win, int number);
 
 void choose_window_gravity(managed_window& win);
 

@@ -177,8 +177,11 @@ void update_reserved_space() {
         const edge_sizes old_m = effective_margins(s, padding_setting());
         s.reserved = now;
         const edge_sizes new_m = effective_margins(s, padding_setting());
-        if (!(old_m == new_m))
+        if (!(old_m == new_m)) {
             relay_frames(s, old_m, new_m);
+            // Empty frames move too, which marks no window.
+            wm.session_due = true;
+        }
     }
 }
 

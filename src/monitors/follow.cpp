@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "bar/bar.h"
 #include "core/globals.h"
@@ -37,13 +38,6 @@ auto windows_of(list_link& head) {
 
 area area_of(const screen_info& s) {
     return area{s.x, s.y, s.width, s.height};
-}
-
-// The name a head's layout is kept under: the monitor's, else its place.
-std::string layout_key(const head_info& h) {
-    if (!h.name.empty())
-        return h.name;
-    return format_alloc("@%dx%d+%d+%d", h.box.width, h.box.height, h.box.x, h.box.y);
 }
 
 // The frame area that scaling aims at; a head smaller than its padding
@@ -85,13 +79,10 @@ void fit_screen_to(screen_info& s, const area& box) {
 }
 
 void keep_layout(screen_info& s) {
-    const std::string key = layout_key(head_info{s.head_name, area_of(s)});
-    std::erase_if(wm.kept_layouts, [&](const kept_layout& k) { return k.name == key; });
-    if (wm.kept_layouts.size() >= most_kept_layouts)
-        wm.kept_layouts.erase(wm.kept_layouts.begin());
     // Text as fdump writes it (windows by X id), so that a window that has
     // gone meanwhile is simply not found again.
-    wm.kept_layouts.push_back(kept_layout{key, layout_to_text(s), usable_area(s)});
+    keep_head_layout(kept_layout{layout_key(head_info{s.head_name, area_of(s)}), layout_to_text(s),
+                                 usable_area(s)});
 }
 
 // A head that went: its layout kept, its windows hidden (still numbered and
@@ -217,6 +208,19 @@ void follow_heads(const std::vector<head_info>& now) {
 }
 
 } // namespace
+
+std::string layout_key(const head_info& h) {
+    if (!h.name.empty())
+        return h.name;
+    return format_alloc("@%dx%d+%d+%d", h.box.width, h.box.height, h.box.x, h.box.y);
+}
+
+void keep_head_layout(kept_layout layout) {
+    std::erase_if(wm.kept_layouts, [&](const kept_layout& k) { return k.name == layout.name; });
+    if (wm.kept_layouts.size() >= most_kept_layouts)
+        wm.kept_layouts.erase(wm.kept_layouts.begin());
+    wm.kept_layouts.push_back(std::move(layout));
+}
 
 void select_screen_changes() {
     if (wm.randr_event_base < 0)

@@ -31,6 +31,7 @@
 #include "model/window.h"
 #include "push/pointer_events.h"
 #include "push/push.h"
+#include "push/session.h"
 #include "stream/stream.h"
 #include "windows/reconcile.h"
 
@@ -228,7 +229,9 @@ void switch_to_pending_wm() {
     if (!wm.pending_wm)
         return;
     const std::string name = *wm.pending_wm;
-    // The next manager announces itself; ours must not outlive this one.
+    // The next manager announces itself and starts afresh; ours must not
+    // outlive this one, nor the session.
+    drop_session();
     withdraw_desktop_hints();
     XSync(wm.display, False);
     if (wm.screens.size() > 0)
@@ -283,6 +286,9 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
         fit_window_to_frame(&w);
     }
     push_changes();
+    // The session stays while the other manager runs (and is written again
+    // when this one takes over).
+    keep_session();
     withdraw_desktop_hints();
     for (int i = 0; i < wm.screens.size(); ++i) {
         XSelectInput(d, wm.screens[i].root_window, NoEventMask);

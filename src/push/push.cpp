@@ -29,6 +29,7 @@
 #include "push/focus_border.h"
 #include "push/pointer_events.h"
 #include "push/pointer_place.h"
+#include "push/session.h"
 #include "push/views.h"
 #include "stream/stream.h"
 
@@ -291,6 +292,7 @@ void push_changes(bool compare_hints) {
         return;
     }
     take_pointer_answers();
+    const bool session_changes = session_may_change();
     push_windows();
     if (compare_hints || wm.hints_due || wm.hint_changes != 0 || !wm.hint_stale_windows.empty())
         refresh_desktop_hints();
@@ -298,6 +300,7 @@ void push_changes(bool compare_hints) {
     push_views();
     for (screen_info& s : wm.screens)
         s.bar_drawn = false;
+    push_session(session_changes);
     stream_write_news();
     stream_flush();
     note_own_requests();

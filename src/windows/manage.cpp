@@ -320,14 +320,15 @@ void adopt_existing_windows(screen_info& screen) {
     for (const child_window& c : take_stock_of_root(screen)) {
         const Window child = c.xid;
         const XWindowAttributes& attr = c.attr;
+        // Known already: restored from the kept session, or, when a corner
+        // on the edge shared by two heads passes both heads' test below,
+        // taken by the head scanned first.
+        if (lookup_window_by_xid(child))
+            continue;
         if (is_manager_window(child, screen) || attr.override_redirect || name_is_unmanaged(child))
             continue;
         if (wm.xinerama_active && (attr.x < screen.x || attr.x > screen.x + screen.width ||
                                    attr.y < screen.y || attr.y > screen.y + screen.height))
-            continue;
-        // A corner on the edge shared by two heads passes both heads' test;
-        // the head scanned first keeps the window.
-        if (lookup_window_by_xid(child))
             continue;
         managed_window* win = take_window(screen, child);
         if (attr.map_state == IsViewable ||
