@@ -158,7 +158,7 @@ static cmd_result run_command(const command_entry& entry, bool interactive,
     // Every command starts from what the commands before it did, on the
     // screen as well: one that prompts, reads keys or shows a window of its
     // own puts it over the windows as they are to be.
-    push_changes();
+    push_before_command();
     // What a command changes reaches the session at the next push, marked or not.
     wm.session_due = true;
     std::vector<std::string> words;

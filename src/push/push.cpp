@@ -277,9 +277,7 @@ void push_windows() {
     }
 }
 
-} // namespace
-
-void push_changes(bool compare_hints) {
+void push(bool compare_hints, bool with_session) {
     if (!wm.display || wm.screens.empty()) {
         // Without a server (the unit tests) the marks only go.
         for (Window xid : wm.marked_windows)
@@ -292,7 +290,7 @@ void push_changes(bool compare_hints) {
         return;
     }
     take_pointer_answers();
-    const bool session_changes = session_may_change();
+    const bool session_changes = with_session && session_may_change();
     push_windows();
     if (compare_hints || wm.hints_due || wm.hint_changes != 0 || !wm.hint_stale_windows.empty())
         refresh_desktop_hints();
@@ -304,4 +302,14 @@ void push_changes(bool compare_hints) {
     stream_write_news();
     stream_flush();
     note_own_requests();
+}
+
+} // namespace
+
+void push_changes(bool compare_hints) {
+    push(compare_hints, true);
+}
+
+void push_before_command() {
+    push(false, false);
 }

@@ -9,3 +9,7 @@
 // else only what was marked), the bar and the indicator, and the lines of
 // the event stream. A push with nothing marked sends nothing.
 void push_changes(bool compare_hints = false);
+// The same before a command runs, but for the kept session's text, which
+// the push that ends the event or the remote request writes once for all
+// the commands it ran.
+void push_before_command();
