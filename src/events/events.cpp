@@ -116,8 +116,14 @@ void window_unmapped(XEvent& ev) {
     // the manager's own unmaps of hidden windows come only that way.
     if (e.event != e.window && !e.send_event)
         return;
-    if (drop_kept_window(e.window))
+    // A dock or desktop window is mapped while it is kept: its client
+    // unmaps it first, and that real unmap is what counts, not a synthetic
+    // copy that anyone may send.
+    if (find_kept_window(e.window)) {
+        if (!e.send_event)
+            drop_kept_window(e.window);
         return;
+    }
     if (managed_window* w = lookup_mapped_window(e.window))
         window_unmapped_by_client(*w, e.send_event);
 }

@@ -96,6 +96,10 @@ void window_asks_to_iconify(managed_window& w) {
 }
 
 void window_unmapped_by_client(managed_window& w, bool synthetic) {
+    // Still mapped: a client withdraws a shown window by unmapping it, and
+    // that real unmap is what counts; a synthetic one anyone may send.
+    if (synthetic && w.x_mapped)
+        return;
     screen_info& s = *w.screen;
     if (w.state == NormalState)
         withdraw_shown_window(w);
