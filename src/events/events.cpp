@@ -81,33 +81,31 @@ void configure_requested(XEvent& ev) {
     const XConfigureRequestEvent& e = ev.xconfigurerequest;
     if (names_own_window(e.window))
         return;
+    const unsigned int geometry = static_cast<unsigned int>(e.value_mask & geometry_bits);
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (w)
+        window_asks_to_configure(*w, {.value_mask = e.value_mask,
+                                      .x = e.x,
+                                      .y = e.y,
+                                      .width = e.width,
+                                      .height = e.height,
+                                      .border_width = e.border_width,
+                                      .raise = (e.value_mask & CWStackMode) && e.detail == Above});
+    // A shown window keeps its frame's geometry, and the push tells the
+    // client so; any other gets what it asked for.
+    if (!geometry || (w && w->state == NormalState))
+        return;
     XWindowChanges changes{};
     changes.x = e.x;
     changes.y = e.y;
     changes.width = e.width;
     changes.height = e.height;
     changes.border_width = e.border_width;
-    const unsigned int geometry = static_cast<unsigned int>(e.value_mask & geometry_bits);
-    managed_window* w = lookup_window_by_xid(e.window);
-    if (!w) {
-        XConfigureWindow(wm.display, e.window, geometry, &changes);
-        return;
-    }
-    window_asks_to_configure(*w, {.value_mask = e.value_mask,
-                                  .x = e.x,
-                                  .y = e.y,
-                                  .width = e.width,
-                                  .height = e.height,
-                                  .border_width = e.border_width,
-                                  .raise = (e.value_mask & CWStackMode) && e.detail == Above});
-    if (!geometry)
-        return;
-    // The client gets what it asked for first, then (at the push) its
-    // frame's geometry: it learns from a real ConfigureNotify either way.
-    XConfigureWindow(wm.display, w->xid, geometry, &changes);
-    XSync(wm.display, False);
-    if (w->state == WithdrawnState && find_kept_window(w->xid))
-        refresh_kept_window(w->xid); // a dock that moves may reserve another head
+    XConfigureWindow(wm.display, e.window, geometry, &changes);
+    // A dock that moves may reserve another head. Its place is read after
+    // the request, which the server carries out first: no sync is needed.
+    if (w && find_kept_window(w->xid))
+        refresh_kept_window(w->xid);
 }
 
 void window_unmapped(XEvent& ev) {

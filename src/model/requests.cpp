@@ -71,8 +71,11 @@ void window_asks_to_configure(managed_window& w, const configure_request& r) {
         w.x = r.x - w.screen->x;
     if (r.value_mask & CWY)
         w.y = r.y - w.screen->y;
-    if ((r.value_mask & (CWX | CWY | CWWidth | CWHeight | CWBorderWidth)) && w.state == NormalState)
+    if ((r.value_mask & (CWX | CWY | CWWidth | CWHeight | CWBorderWidth)) &&
+        w.state == NormalState) {
         fit_window_to_frame(&w);
+        w.configure_answer_due = true;
+    }
 }
 
 void window_asks_to_iconify(managed_window& w) {

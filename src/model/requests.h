@@ -23,8 +23,8 @@ struct configure_request {
     bool raise = false;
 };
 // A managed window asks to be raised, moved or sized: raised or shown as
-// the rudeness flags allow, its record takes the asked geometry and it is
-// fitted to its frame again.
+// the rudeness flags allow, its record takes the asked geometry and, when
+// shown, it is fitted to its frame again and the client told so.
 void window_asks_to_configure(managed_window& win, const configure_request& r);
 
 // The client asks to iconify the window: its frame shows the most recent
