@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "core/state.h"
+#include "events/coalesce.h"
 #include "hints/ewmh.h"
 #include "hints/focus_model.h"
 #include "hints/struts.h"
@@ -78,9 +79,10 @@ void map_requested(XEvent& ev) {
 constexpr unsigned long geometry_bits = CWX | CWY | CWWidth | CWHeight | CWBorderWidth;
 
 void configure_requested(XEvent& ev) {
-    const XConfigureRequestEvent& e = ev.xconfigurerequest;
+    XConfigureRequestEvent& e = ev.xconfigurerequest;
     if (names_own_window(e.window))
         return;
+    absorb_queued_configure_requests(e);
     const unsigned int geometry = static_cast<unsigned int>(e.value_mask & geometry_bits);
     managed_window* w = lookup_window_by_xid(e.window);
     if (w)
@@ -158,6 +160,9 @@ void property_changed(XEvent& ev) {
         stream_read_requests(e.window);
     if (stream_property_changed(e))
         return;
+    // One read answers every change of the same kind already queued.
+    if (client_property_followed(e.atom))
+        wm.event_time = absorb_queued_property_changes(e);
     client_property_changed(e);
 }
 
