@@ -116,4 +116,24 @@ TEST_F(flood_test, twenty_thousand_titles_leave_the_manager_answering) {
     EXPECT_EQ(lines[lines.size() - 2], "window_title\t" + std::to_string(w.id()) + "\ttitle 20000");
 }
 
+// A client that moves its window and retitles it in turn: neither kind
+// follows its own kind in the queue, and both are still answered in bulk.
+TEST_F(flood_test, configure_requests_between_title_changes_leave_the_manager_answering) {
+    window_options o;
+    o.name = "title 0";
+    test_window w(dpy(), o);
+    w.map();
+    ASSERT_TRUE(wait_focused(dpy(), w.id()));
+    display_ptr own = server().open();
+    for (int i = 1; i <= 20000; ++i) {
+        XMoveResizeWindow(own.get(), w.id(), i % 97, i % 89, 100 + i % 300, 50 + i % 200);
+        XStoreName(own.get(), w.id(), ("title " + std::to_string(i)).c_str());
+    }
+    XSync(own.get(), False);
+    expect_version_answered("right after the flood");
+    barrier();
+    EXPECT_EQ(window_list("%t"), "title 20000");
+    EXPECT_EQ(geometry_of(dpy(), w.id()), (geometry{0, 0, 798, 598, 1}));
+}
+
 } // namespace
