@@ -29,6 +29,7 @@
 #include "core/number.h"
 #include "core/state.h"
 #include "core/xhelpers.h"
+#include "events/coalesce.h"
 #include "events/events.h"
 #include "hints/ewmh.h"
 #include "keys/keymaps.h"
@@ -447,6 +448,9 @@ int paneward_manager_main(int argc, char** argv) {
 
     intern_atoms(false);
     intern_atoms(true);
+    // A client's flood of configure requests or property changes is folded
+    // as it is read (it tells the followed properties by these atoms).
+    fold_events_as_read();
     // The locale, for the text of names and keys.
     set_up_locale();
 

@@ -304,6 +304,14 @@ struct event_stream {
     std::vector<news_item> news;
 };
 
+// Xlib's own converters of the events that are folded as they are read
+// (events/coalesce.cpp); each fold calls its converter first.
+struct event_folding {
+    using converter = Bool (*)(Display*, XEvent*, struct _xEvent*);
+    converter configure_request = nullptr;
+    converter property_notify = nullptr;
+};
+
 // A dock or desktop window: mapped where it asks, never managed (hints/struts).
 struct kept_window {
     Window xid = None;
@@ -440,6 +448,7 @@ struct wm_state {
     int hint_border = -1;          // the border the frame extents were last written for
     Window hint_active_xid = None; // the active window as last found
     Time event_time = CurrentTime;
+    event_folding folding;
     // Every property the manager owns on a root or a client, by window.
     std::unordered_map<Window, published_properties> published;
 

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "core/state.h"
+#include "events/coalesce.h"
 #include "hints/ewmh.h"
 #include "hints/focus_model.h"
 #include "hints/struts.h"
@@ -82,8 +83,23 @@ void map_requested(XEvent& ev) {
 constexpr unsigned long geometry_bits = CWX | CWY | CWWidth | CWHeight | CWBorderWidth;
 
 void configure_requested(XEvent& ev) {
-    const XConfigureRequestEvent& e = ev.xconfigurerequest;
+    XConfigureRequestEvent& e = ev.xconfigurerequest;
     if (names_own_window(e.window))
+        return;
+    absorb_queued_configure_requests(e);
+    const unsigned int geometry = static_cast<unsigned int>(e.value_mask & geometry_bits);
+    managed_window* w = lookup_window_by_xid(e.window);
+    if (w)
+        window_asks_to_configure(*w, {.value_mask = e.value_mask,
+                                      .x = e.x,
+                                      .y = e.y,
+                                      .width = e.width,
+                                      .height = e.height,
+                                      .border_width = e.border_width,
+                                      .raise = (e.value_mask & CWStackMode) && e.detail == Above});
+    // A shown window keeps its frame's geometry, and the push tells the
+    // client so; any other gets what it asked for.
+    if (!geometry || (w && w->state == NormalState))
         return;
     XWindowChanges changes{};
     changes.x = e.x;
@@ -91,28 +107,12 @@ void configure_requested(XEvent& ev) {
     changes.width = e.width;
     changes.height = e.height;
     changes.border_width = e.border_width;
-    const unsigned int geometry = static_cast<unsigned int>(e.value_mask & geometry_bits);
-    managed_window* w = lookup_window_by_xid(e.window);
-    if (!w) {
-        XConfigureWindow(wm.display, e.window, geometry, &changes);
-        return;
-    }
-    window_asks_to_configure(*w, {.value_mask = e.value_mask,
-                                  .x = e.x,
-                                  .y = e.y,
-                                  .width = e.width,
-                                  .height = e.height,
-                                  .border_width = e.border_width,
-                                  .raise = (e.value_mask & CWStackMode) && e.detail == Above});
-    if (!geometry)
-        return;
-    // The client gets what it asked for first, then (at the push) its
-    // frame's geometry: it learns from a real ConfigureNotify either way.
     note_pointer_may_cross();
-    XConfigureWindow(wm.display, w->xid, geometry, &changes);
-    XSync(wm.display, False);
-    if (w->state == WithdrawnState && find_kept_window(w->xid))
-        refresh_kept_window(w->xid); // a dock that moves may reserve another head
+    XConfigureWindow(wm.display, e.window, geometry, &changes);
+    // A dock that moves may reserve another head. Its place is read after
+    // the request, which the server carries out first: no sync is needed.
+    if (w && find_kept_window(w->xid))
+        refresh_kept_window(w->xid);
 }
 
 void window_unmapped(XEvent& ev) {
@@ -121,8 +121,14 @@ void window_unmapped(XEvent& ev) {
     // the manager's own unmaps of hidden windows come only that way.
     if (e.event != e.window && !e.send_event)
         return;
-    if (drop_kept_window(e.window))
+    // A dock or desktop window is mapped while it is kept: its client
+    // unmaps it first, and that real unmap is what counts, not a synthetic
+    // copy that anyone may send.
+    if (find_kept_window(e.window)) {
+        if (!e.send_event)
+            drop_kept_window(e.window);
         return;
+    }
     if (managed_window* w = lookup_mapped_window(e.window))
         window_unmapped_by_client(*w, e.send_event);
 }
@@ -159,6 +165,9 @@ void property_changed(XEvent& ev) {
         stream_read_requests(e.window);
     if (stream_property_changed(e))
         return;
+    // One read answers every change of the same kind already queued.
+    if (client_property_followed(e.atom))
+        wm.event_time = absorb_queued_property_changes(e);
     client_property_changed(e);
 }
 

@@ -317,8 +317,9 @@ void fit_window_to_frame(managed_window* w) {
             g = keep_inside_room(g, box, room);
         store_geometry(*win, g);
     }
-    // Sent even when the numbers are the same: a client that asked for
-    // another size learns that it stays.
+    // Sent even when the numbers are the same, which costs the server
+    // nothing; a client whose request the frame refused learns it from the
+    // answer the push sends (configure_answer_due).
     win->geometry_due = true;
     mark_window(*win);
 }

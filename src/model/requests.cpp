@@ -71,8 +71,11 @@ void window_asks_to_configure(managed_window& w, const configure_request& r) {
         w.x = r.x - w.screen->x;
     if (r.value_mask & CWY)
         w.y = r.y - w.screen->y;
-    if ((r.value_mask & (CWX | CWY | CWWidth | CWHeight | CWBorderWidth)) && w.state == NormalState)
+    if ((r.value_mask & (CWX | CWY | CWWidth | CWHeight | CWBorderWidth)) &&
+        w.state == NormalState) {
         fit_window_to_frame(&w);
+        w.configure_answer_due = true;
+    }
 }
 
 void window_asks_to_iconify(managed_window& w) {
@@ -96,6 +99,10 @@ void window_asks_to_iconify(managed_window& w) {
 }
 
 void window_unmapped_by_client(managed_window& w, bool synthetic) {
+    // Still mapped: a client withdraws a shown window by unmapping it, and
+    // that real unmap is what counts; a synthetic one anyone may send.
+    if (synthetic && w.x_mapped)
+        return;
     screen_info& s = *w.screen;
     if (w.state == NormalState)
         withdraw_shown_window(w);

@@ -23,8 +23,8 @@ struct configure_request {
     bool raise = false;
 };
 // A managed window asks to be raised, moved or sized: raised or shown as
-// the rudeness flags allow, its record takes the asked geometry and it is
-// fitted to its frame again.
+// the rudeness flags allow, its record takes the asked geometry and, when
+// shown, it is fitted to its frame again and the client told so.
 void window_asks_to_configure(managed_window& win, const configure_request& r);
 
 // The client asks to iconify the window: its frame shows the most recent
@@ -32,7 +32,8 @@ void window_asks_to_configure(managed_window& win, const configure_request& r);
 void window_asks_to_iconify(managed_window& win);
 
 // The client unmapped the window (a withdrawal: `synthetic` for the
-// ICCCM's synthetic UnmapNotify of a window that was never shown).
+// ICCCM's synthetic UnmapNotify, which counts only for a window the manager
+// does not hold mapped, a hidden one).
 void window_unmapped_by_client(managed_window& win, bool synthetic);
 // The window was destroyed: it leaves its frame and the record goes.
 void window_destroyed(managed_window& win);

@@ -105,6 +105,10 @@ struct managed_window {
     bool buttons_grabbed = false; // a press on it comes to the manager first (mousefocus)
     bool geometry_due = false;
     bool nudge = false;
+    // It asked for a geometry and keeps its frame's: the push tells it the
+    // one it has in a synthetic ConfigureNotify, as the server reports
+    // nothing when nothing changes.
+    bool configure_answer_due = false;
     // In wm.marked_windows, waiting for the push.
     bool marked = false;
     // Newly managed: the push grabs the keys of `top` on it, paints its

@@ -67,6 +67,28 @@ void send_geometry(const managed_window& win) {
     XConfigureWindow(wm.display, win.xid, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &c);
 }
 
+// The geometry a window keeps, told to a client whose configure request the
+// frame refused, as the ICCCM has it: in a synthetic ConfigureNotify in root
+// coordinates. Sent after the geometry itself, so that it is the last word
+// even when that changed the window too.
+void answer_configure_request(const managed_window& win) {
+    const window_geometry g = sent_geometry(win);
+    XEvent e{};
+    XConfigureEvent& c = e.xconfigure;
+    c.type = ConfigureNotify;
+    c.display = wm.display;
+    c.event = win.xid;
+    c.window = win.xid;
+    c.x = g.x + win.screen->x;
+    c.y = g.y + win.screen->y;
+    c.width = g.width;
+    c.height = g.height;
+    c.border_width = g.border;
+    c.above = None;
+    c.override_redirect = False;
+    XSendEvent(wm.display, win.xid, False, StructureNotifyMask, &e);
+}
+
 // A size the client has not seen, so that it redraws once the real one comes.
 void send_nudge(const managed_window& win) {
     const window_geometry g = nudged_geometry(win);
@@ -241,8 +263,11 @@ void push_windows() {
                 send_nudge(*w);
             send_geometry(*w);
         }
+        if (w->configure_answer_due && w->state == NormalState && w->screen)
+            answer_configure_request(*w);
         w->geometry_due = false;
         w->nudge = false;
+        w->configure_answer_due = false;
     }
     push_raises();
     for (managed_window* w : windows)

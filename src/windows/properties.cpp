@@ -35,11 +35,31 @@ bool followed_property(Atom atom) {
            atom == hint_atom(hint::net_wm_name) || atom == XA_WM_HINTS || atom == wm.wm_protocols;
 }
 
+bool is_name(Atom atom) {
+    return atom == XA_WM_NAME || atom == hint_atom(hint::net_wm_name);
+}
+
+bool is_strut(Atom atom) {
+    return atom == hint_atom(hint::net_wm_strut_partial) || atom == hint_atom(hint::net_wm_strut);
+}
+
 } // namespace
 
+bool client_property_followed(Atom atom) {
+    return followed_property(atom) || is_strut(atom);
+}
+
+bool same_client_property_read(Atom a, Atom b) {
+    // Both names are read together, and both struts.
+    if (is_name(a))
+        return is_name(b);
+    if (is_strut(a))
+        return is_strut(b);
+    return a == b && followed_property(a);
+}
+
 void client_property_changed(const XPropertyEvent& e) {
-    if (e.atom == hint_atom(hint::net_wm_strut_partial) ||
-        e.atom == hint_atom(hint::net_wm_strut)) {
+    if (is_strut(e.atom)) {
         refresh_kept_window(e.window);
         // The space docks reserve is part of the work area.
         wm.hints_due = true;

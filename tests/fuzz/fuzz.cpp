@@ -125,6 +125,8 @@ class fuzzer {
     client& new_client(bool map_it);
     client* some_client();
     void set_random_property(client& c);
+    void configure_flood(client& c);
+    void property_flood(client& c);
     void forge_event();
     void send_client_message();
     void drop_dead_clients();
@@ -576,7 +578,7 @@ std::optional<failure> fuzzer::command_step(const std::string& line, bool intera
 std::optional<failure> fuzzer::client_step() {
     drop_dead_clients();
     client* c = some_client();
-    const long roll = gen_.between(0, 99);
+    const long roll = gen_.between(0, 109);
     if (!c || roll < 15 || clients_.size() < 2) {
         // Clients come and go: the server takes so many connections, and
         // the windows of each storm stay until their client goes.
@@ -654,12 +656,92 @@ std::optional<failure> fuzzer::client_step() {
     } else if (roll < 96) {
         XSetTransientForHint(d, c->win, random_window());
         note(who + " transient for another window");
-    } else {
+    } else if (roll < 100) {
         XRaiseWindow(d, c->win);
         note(who + " raised");
+    } else if (roll < 105) {
+        configure_flood(*c);
+    } else {
+        property_flood(*c);
     }
     XFlush(d);
     return std::nullopt;
+}
+
+// One client's flood of configure requests, all sent before the manager has
+// answered any: for its own window, now and then another's, with a raise
+// among them and, in some floods, a title change after every few requests.
+void fuzzer::configure_flood(client& c) {
+    Display* d = c.dpy.get();
+    client* other = some_client();
+    const Window second = other && !other->dead ? other->win : c.win;
+    const long n = gen_.between(1000, 60000);
+    const unsigned mask = static_cast<unsigned>(gen_.between(1, 127)) & ~unsigned(CWSibling);
+    const long titled_every = gen_.chance(30) ? gen_.between(1, 8) : 0;
+    const bool two_windows = gen_.chance(20);
+    const long base = gen_.between(-40000, 40000);
+    for (long i = 0; i < n; ++i) {
+        XWindowChanges ch{};
+        ch.x = static_cast<int>(base + i % 1000);
+        ch.y = static_cast<int>(base - i % 777);
+        ch.width = static_cast<int>(1 + (i * 7) % 32767);
+        ch.height = static_cast<int>(1 + (i * 13) % 32767);
+        ch.border_width = static_cast<int>(i % 50);
+        ch.stack_mode = i % 97 == 0 ? Above : Below;
+        XConfigureWindow(d, two_windows && i % 2 ? second : c.win, mask, &ch);
+        if (titled_every && i % titled_every == 0)
+            XStoreName(d, c.win, ("flooding " + std::to_string(i)).c_str());
+    }
+    note("client " + std::to_string(c.win) + " configure flood of " + std::to_string(n) +
+         ", mask " + std::to_string(mask) + (two_windows ? ", two windows" : "") +
+         (titled_every ? ", a title every " + std::to_string(titled_every) : ""));
+}
+
+// One client's flood of changes of one property (or of both names, as
+// toolkits write them), good values and bad, all sent at once.
+void fuzzer::property_flood(client& c) {
+    Display* d = c.dpy.get();
+    static const char* const properties[] = {
+        "WM_NAME",      "_NET_WM_NAME",  "WM_NORMAL_HINTS",       "WM_HINTS", "WM_TRANSIENT_FOR",
+        "WM_PROTOCOLS", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "WM_CLASS", "_NET_WM_STATE"};
+    const char* name = properties[gen_.between(0, std::size(properties) - 1)];
+    const Atom property = atom(d, name);
+    const Atom net_wm_name = atom(d, "_NET_WM_NAME");
+    const Atom utf8 = atom(d, "UTF8_STRING");
+    const bool both_names = gen_.chance(30);
+    const bool deletes = gen_.chance(10);
+    const long n = gen_.between(1000, 20000);
+    const long start = gen_.between(-5, 2000);
+    const Atom numbers = gen_.chance(50) ? XA_CARDINAL : XA_WINDOW;
+    for (long i = 0; i < n; ++i) {
+        if (deletes && i % 3 == 2) {
+            XDeleteProperty(d, c.win, property);
+        } else if (std::strcmp(name, "WM_NAME") == 0 || std::strcmp(name, "WM_CLASS") == 0) {
+            const std::string text = "flood " + std::to_string(i);
+            XChangeProperty(d, c.win, property, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+        } else if (std::strcmp(name, "_NET_WM_NAME") == 0) {
+            const std::string text = "fl\xc3\xb6od " + std::to_string(i);
+            XChangeProperty(d, c.win, property, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+        } else {
+            // Numbers of every size, as many as the property holds or fewer.
+            long items[18];
+            for (long k = 0; k < 18; ++k)
+                items[k] = start + i * (k + 1);
+            XChangeProperty(d, c.win, property, numbers, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(items),
+                            static_cast<int>(i % 19));
+        }
+        if (both_names)
+            XChangeProperty(d, c.win, net_wm_name, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>("both"), 4);
+    }
+    note("client " + std::to_string(c.win) + " flood of " + std::to_string(n) + " changes of " +
+         name + (both_names ? " and _NET_WM_NAME" : "") +
+         (deletes ? ", deleted now and then" : ""));
 }
 
 std::optional<failure> fuzzer::remote_step() {

@@ -175,6 +175,43 @@ TEST_F(stream_test, each_command_that_changes_what_a_bar_shows_gives_its_lines) 
     }
 }
 
+// The layout line tells the frames as the command left them, down to the
+// access stamps of the frame it made current at the end: what `sfdump` says
+// right after.
+TEST_F(stream_test, the_layout_line_after_a_command_is_what_sfdump_says_then) {
+    test_window a(dpy(), named("a"));
+    a.map();
+    ASSERT_TRUE(wait_focused(dpy(), a.id()));
+    test_window b(dpy(), named("b"));
+    b.map();
+    ASSERT_TRUE(wait_focused(dpy(), b.id()));
+    event_client c(server().name());
+    c.lines_until("ready");
+    const std::vector<std::vector<std::string>> sequences = {
+        {"vsplit", "remove"},
+        {"hsplit", "focusright", "remove"},
+        {"hsplit", "focusright", "vsplit", "fselect 0", "remove"},
+        {"vsplit", "focusdown", "hsplit", "remove", "remove"},
+        {"vsplit", "focusdown", "only"},
+    };
+    for (const std::vector<std::string>& commands : sequences) {
+        SCOPED_TRACE(::testing::PrintToString(commands));
+        for (const std::string& line : commands)
+            command(line);
+        const remote_reply dump = command("sfdump");
+        ASSERT_TRUE(dump.success) << dump.text;
+        command("echo --");
+        std::optional<std::string> layout;
+        for (const std::string& line : c.lines_until("message\t--"))
+            if (line_name(line) == "layout")
+                layout = line;
+        EXPECT_EQ(layout, "layout\t0\t" + dump.text);
+        command("only");
+        command("echo --");
+        c.lines_until("message\t--");
+    }
+}
+
 TEST_F(stream_test, urgency_is_told_as_it_comes_and_goes_and_in_the_snapshot) {
     test_window a(dpy(), named("a"));
     a.map();

@@ -1,7 +1,9 @@
 // What other clients can do to the manager: forge server events about the
-// root, hold the keyboard while a command wants to read keys, and ask for a
-// bar text longer than one X request can carry.
+// root and withdrawals of other clients' windows, hold the keyboard while a
+// command wants to read keys, and ask for a bar text longer than one X
+// request can carry.
 #include "harness.h"
+#include "hints_helpers.h"
 #include "keys_helpers.h"
 #include "windows_helpers.h"
 
@@ -117,6 +119,54 @@ TEST_F(forged_events_test, server_only_events_about_clients_change_nothing_but_u
     client.unmap();
     send_synthetic_unmap(dpy(), root(), client.id());
     EXPECT_TRUE(wait_wm_state(dpy(), client.id(), WithdrawnState));
+}
+
+// The ICCCM withdrawal is an unmap and then a synthetic UnmapNotify; the
+// synthetic event alone, which any client can send about any window, must
+// neither take a shown window out of the manager's hands nor a dock's room.
+TEST_F(forged_events_test, a_forged_withdrawal_of_a_shown_window_or_a_dock_changes_nothing) {
+    using hints_helpers::longs;
+    window_options o = titled_window("panel");
+    o.y = 570;
+    o.width = 800;
+    o.height = 30;
+    test_window panel(dpy(), o);
+    hints_helpers::set_window_type(dpy(), panel.id(), {"DOCK"});
+    hints_helpers::set_strut_partial(dpy(), panel.id(), {0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 799});
+    panel.map();
+    test_window shown(dpy(), titled_window("shown"));
+    shown.map();
+    ASSERT_TRUE(wait_focused(dpy(), shown.id()));
+    const geometry fitted{0, 0, 798, 568, 1};
+    ASSERT_TRUE(wait_geometry(dpy(), shown.id(), fitted));
+    const longs work_area{0, 0, 800, 570};
+    ASSERT_TRUE(hints_helpers::wait_longs(dpy(), root(), "_NET_WORKAREA", XA_CARDINAL, work_area));
+
+    // From a connection that owns neither window.
+    display_ptr forger = server().open();
+    for (Window w : {shown.id(), panel.id()}) {
+        send_synthetic_unmap(forger.get(), root(), w);
+        XSync(forger.get(), False);
+    }
+    barrier();
+    EXPECT_EQ(window_list("%n %t"), "0 shown");
+    EXPECT_EQ(wm_state_of(dpy(), shown.id()), NormalState);
+    EXPECT_TRUE(is_viewable(dpy(), shown.id()));
+    EXPECT_EQ(input_focus(dpy()), shown.id());
+    EXPECT_EQ(geometry_of(dpy(), shown.id()), fitted);
+    EXPECT_EQ(hints_helpers::read_longs(dpy(), root(), "_NET_WORKAREA", XA_CARDINAL), work_area);
+
+    // The clients' own withdrawals still count.
+    panel.unmap();
+    send_synthetic_unmap(dpy(), root(), panel.id());
+    EXPECT_TRUE(wait_geometry(dpy(), shown.id(), {0, 0, 798, 598, 1}));
+    EXPECT_TRUE(hints_helpers::wait_longs(dpy(), root(), "_NET_WORKAREA", XA_CARDINAL,
+                                          longs{0, 0, 800, 600}));
+    shown.unmap();
+    send_synthetic_unmap(dpy(), root(), shown.id());
+    EXPECT_TRUE(wait_wm_state(dpy(), shown.id(), WithdrawnState));
+    barrier();
+    EXPECT_EQ(window_list("%n %t"), "No managed windows");
 }
 
 // Another client holds the keyboard: every command that reads keys fails at

@@ -106,6 +106,30 @@ TEST_F(struts_on_two_heads, the_older_strut_reserves_on_the_head_the_dock_lies_o
     EXPECT_TRUE(wait_geometry(dpy(), right->id(), {800, 0, 798, 598, 1}));
 }
 
+// Where a dock lies is read again after each of its configure requests, a
+// burst of them included: the last place counts.
+TEST_F(struts_on_two_heads, a_dock_its_client_moves_reserves_on_the_head_it_lies_on_now) {
+    auto left = window_on(0, "left");
+    auto right = window_on(1, "right");
+    auto bar = dock_at(800, 570, 800, 30);
+    set_strut(dpy(), bar->id(), {0, 0, 0, 30});
+    bar->map();
+    EXPECT_TRUE(wait_geometry(dpy(), right->id(), {800, 0, 798, 568, 1}));
+
+    XMoveWindow(dpy(), bar->id(), 0, 570);
+    EXPECT_TRUE(wait_geometry(dpy(), left->id(), {0, 0, 798, 568, 1}));
+    EXPECT_TRUE(wait_geometry(dpy(), right->id(), {800, 0, 798, 598, 1}));
+    EXPECT_EQ(frame_boxes(), "0 0 800 570, 0 0 800 600");
+
+    for (int i = 0; i < 2000; ++i)
+        XMoveWindow(dpy(), bar->id(), i % 2 == 0 ? 800 : 0, 570);
+    XMoveWindow(dpy(), bar->id(), 800, 570);
+    EXPECT_TRUE(wait_geometry(dpy(), right->id(), {800, 0, 798, 568, 1}));
+    barrier();
+    EXPECT_EQ(geometry_of(dpy(), left->id()), (geometry{0, 0, 798, 598, 1}));
+    EXPECT_EQ(frame_boxes(), "0 0 800 600, 0 0 800 570");
+}
+
 TEST_F(struts_on_two_heads, padding_and_struts_take_the_larger_per_side) {
     auto left = window_on(0, "left");
     auto bar = dock_at(0, 0, 30, 600);

@@ -300,6 +300,45 @@ TEST_F(window_test, configure_requests_of_managed_windows_keep_them_in_their_fra
     EXPECT_TRUE(wait_geometry(dpy(), dialog.id(), {249, 224, 300, 150, 1}));
 }
 
+// A client whose request the frame refuses still hears its geometry as it
+// stays in a ConfigureNotify (real or synthetic), and hears it last.
+TEST_F(window_test, refused_configure_requests_are_answered_with_the_geometry_kept) {
+    test_window w(dpy(), named("tiled"));
+    w.map();
+    ASSERT_TRUE(wait_focused(dpy(), w.id()));
+    const geometry fitted{0, 0, 798, 598, 1};
+    ASSERT_TRUE(wait_geometry(dpy(), w.id(), fitted));
+    struct request {
+        const char* what;
+        unsigned mask;
+        XWindowChanges changes;
+    };
+    const request requests[] = {
+        {"another size and place", CWX | CWY | CWWidth | CWHeight, {50, 60, 100, 110, 0, 0, 0}},
+        {"only a width", CWWidth, {0, 0, 300, 0, 0, 0, 0}},
+        {"a border", CWBorderWidth, {0, 0, 0, 0, 7, 0, 0}},
+        {"the geometry it has",
+         CWX | CWY | CWWidth | CWHeight | CWBorderWidth,
+         {0, 0, 798, 598, 1, 0, 0}},
+    };
+    for (const request& r : requests) {
+        SCOPED_TRACE(r.what);
+        barrier();
+        XEvent e;
+        while (XCheckTypedWindowEvent(dpy(), w.id(), ConfigureNotify, &e)) {
+        }
+        XWindowChanges c = r.changes;
+        XConfigureWindow(dpy(), w.id(), r.mask, &c);
+        barrier();
+        std::optional<geometry> last;
+        while (XCheckTypedWindowEvent(dpy(), w.id(), ConfigureNotify, &e))
+            last = geometry{e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height,
+                            e.xconfigure.border_width};
+        EXPECT_EQ(last, fitted);
+        EXPECT_EQ(geometry_of(dpy(), w.id()), fitted);
+    }
+}
+
 TEST_F(window_test, property_changes_update_names_and_sizes) {
     test_window w(dpy(), named("before"));
     w.map();
