@@ -228,6 +228,13 @@ void button_pressed(XEvent& ev) {
     }
 }
 
+// The pointer moved over the bare root: the frame where it is now (it may
+// have gone on since the event) takes the focus.
+void root_moved(Window root) {
+    if (std::optional<root_place> now = ask_next_motion(root))
+        root_entered(root, now->x, now->y);
+}
+
 void pointer_entered(XEvent& ev) {
     const XCrossingEvent& e = ev.xcrossing;
     // Grabs begin and end with crossings of their own; the manager's warps
@@ -235,10 +242,8 @@ void pointer_entered(XEvent& ev) {
     if (e.mode != NotifyNormal || caused_by_manager(e.serial))
         return;
     if (is_root_window(e.window)) {
-        if (e.subwindow == None) {
-            root_entered(e.window, e.x_root, e.y_root);
-            ask_next_motion(e.window);
-        }
+        if (e.subwindow == None)
+            root_moved(e.window);
     } else if (e.detail != NotifyInferior) {
         if (managed_window* w = lookup_mapped_window(e.window))
             window_entered(*w);
@@ -250,9 +255,10 @@ void pointer_moved(XEvent& ev) {
     const XMotionEvent& e = ev.xmotion;
     if (!is_root_window(e.window) || e.subwindow != None)
         return;
-    if (!caused_by_manager(e.serial))
-        root_entered(e.window, e.x_root, e.y_root);
-    ask_next_motion(e.window);
+    if (caused_by_manager(e.serial))
+        ask_next_motion(e.window);
+    else
+        root_moved(e.window);
 }
 
 void mapping_changed(XEvent& ev) {

@@ -11,6 +11,7 @@
 #include <X11/Xlib-xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/state.h"
 #include "core/xhelpers.h"
@@ -101,8 +102,15 @@ void note_own_requests() {
         return;
     }
     Display* d = wm.display;
-    // The events still to be read come after the last one read.
-    const unsigned long read = LastKnownRequestProcessed(d);
+    // The events still to come carry no serial below the last one known to
+    // be processed, but those read already and queued may: a span is
+    // forgotten only once no event it may have caused can be handled any more.
+    unsigned long read = LastKnownRequestProcessed(d);
+    if (XQLength(d) > 0) {
+        XEvent first;
+        XPeekEvent(d, &first);
+        read = std::min(read, first.xany.serial);
+    }
     std::erase_if(p.own_requests, [&](const auto& span) { return span.second < read; });
     if (!p.crossings_open)
         return;
@@ -121,9 +129,19 @@ bool caused_by_manager(unsigned long serial) {
     return false;
 }
 
-void ask_next_motion(Window root) {
+std::optional<root_place> ask_next_motion(Window root) {
+    // The answer is waited for: a move made before the server took the
+    // question brings no event of its own, so only the answer tells of it.
     xcb_connection_t* c = XGetXCBConnection(wm.display);
-    xcb_discard_reply(c, xcb_query_pointer(c, static_cast<xcb_window_t>(root)).sequence);
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_pointer_reply_t* r =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, static_cast<xcb_window_t>(root)), &error);
+    std::free(error);
+    std::optional<root_place> place;
+    if (r && r->same_screen && r->child == XCB_NONE)
+        place = root_place{r->root_x, r->root_y};
+    std::free(r);
+    return place;
 }
 
 void release_pointer_focus() {

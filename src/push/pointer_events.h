@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+
 struct managed_window;
 
 // Grabs the window's buttons or lets them go, as the mousefocus setting and
@@ -22,8 +24,14 @@ void note_own_requests();
 // own requests (its warps, the windows it mapped, moved or raised).
 bool caused_by_manager(unsigned long serial);
 // The root's motion is selected with the hint (one event, then none until
-// asked): asks for the next one, without waiting for an answer.
-void ask_next_motion(Window root);
+// asked): asks where the pointer is now, which also asks for the next
+// motion. The place, when the pointer is over the bare root; none when it
+// is over a window (whose crossing tells) or the root is no longer its.
+struct root_place {
+    int x = 0;
+    int y = 0;
+};
+std::optional<root_place> ask_next_motion(Window root);
 // Before another manager runs (tmpwm): every grab let go and the roots
 // known to be back to the manager's own mask; the next push makes all again.
 void release_pointer_focus();

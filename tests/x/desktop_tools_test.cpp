@@ -150,10 +150,12 @@ TEST_F(desktop_tools, rofi_lists_the_windows_and_switches_to_the_one_chosen) {
     REQUIRE_PROGRAM("rofi");
     const Window a = add("alpha").id();
     add("beta");
-    running_program rofi({"rofi", "-show", "window"},
+    // The choice comes with the command line, not typed: keys typed while
+    // rofi still sets up its entry are lost (its text stays empty), however
+    // long the test waits for its grab. With the one window the filter
+    // leaves, rofi switches by itself.
+    running_program rofi({"rofi", "-show", "window", "-filter", "alpha", "-auto-select"},
                          {{"DISPLAY", server().name()}, {"HOME", home_.path().string()}});
-    ASSERT_TRUE(keys::wait_keyboard_grab(dpy(), true, 10s)) << "rofi never took the keyboard";
-    ASSERT_TRUE(input_helpers::type_text(dpy(), "alpha\n"));
     EXPECT_TRUE(wait_focused(dpy(), a, 10s));
     EXPECT_TRUE(wait_viewable(dpy(), a));
     program_result r = rofi.finish(10s);
