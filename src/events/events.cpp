@@ -364,5 +364,5 @@ void handle_event(XEvent& event) {
             hints = hints || entry.hints;
         }
     }
-    push_changes(hints);
+    push_after_event(hints);
 }

@@ -246,6 +246,7 @@ void switch_to_group(window_group* group) {
     if (!group || group == wm.active_group)
         return;
     wm.active_group = group;
+    wm.session_due = true;
     note_group_selected(*group);
     run_hook(hook::switchgroup);
 }

@@ -275,6 +275,8 @@ void follow_screen_changes() {
         if (&s != &current_screen())
             close_bar(s);
     mark_bar(current_screen());
+    // The screens and their layouts are part of the kept session.
+    wm.session_due = true;
     desktop_hints_screens_changed();
     note_heads_changed();
     for (screen_info& s : wm.screens)

@@ -302,7 +302,11 @@ void push_windows() {
     }
 }
 
-void push(bool compare_hints, bool with_session) {
+// When the kept session's text is made again: at once, after the events
+// already read are handled too, or at the next push that ends an event.
+enum class session_text { now, after_queued_events, later };
+
+void push(bool compare_hints, session_text session) {
     if (!wm.display || wm.screens.empty()) {
         // Without a server (the unit tests) the marks only go.
         for (Window xid : wm.marked_windows)
@@ -315,7 +319,13 @@ void push(bool compare_hints, bool with_session) {
         return;
     }
     take_pointer_answers();
-    const bool session_changes = with_session && session_may_change();
+    bool session_changes = session != session_text::later && session_may_change();
+    if (session_changes && session == session_text::after_queued_events &&
+        XQLength(wm.display) > 0) {
+        // A burst (a flood, say) makes the text once, after its last event.
+        wm.session_due = true;
+        session_changes = false;
+    }
     push_windows();
     if (compare_hints || wm.hints_due || wm.hint_changes != 0 || !wm.hint_stale_windows.empty())
         refresh_desktop_hints();
@@ -332,9 +342,13 @@ void push(bool compare_hints, bool with_session) {
 } // namespace
 
 void push_changes(bool compare_hints) {
-    push(compare_hints, true);
+    push(compare_hints, session_text::now);
+}
+
+void push_after_event(bool compare_hints) {
+    push(compare_hints, session_text::after_queued_events);
 }
 
 void push_before_command() {
-    push(false, false);
+    push(false, session_text::later);
 }

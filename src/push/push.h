@@ -9,6 +9,9 @@
 // else only what was marked), the bar and the indicator, and the lines of
 // the event stream. A push with nothing marked sends nothing.
 void push_changes(bool compare_hints = false);
+// The same once an event is handled; the kept session's text waits while
+// more events are queued already, to be made once after the last of them.
+void push_after_event(bool compare_hints);
 // The same before a command runs, but for the kept session's text, which
 // the push that ends the event or the remote request writes once for all
 // the commands it ran.

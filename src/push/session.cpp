@@ -28,13 +28,14 @@ void write_session() {
 } // namespace
 
 bool session_may_change() {
-    if (wm.session_due || !wm.marked_windows.empty() ||
-        wm.focus_requests != wm.pushed_focus_requests ||
-        wm.indicator_requests != wm.pushed_indicator_requests || wm.hint_changes != 0 ||
-        !wm.hint_stale_windows.empty())
+    // What a session holds changes by a command, by the focus, by a window
+    // that maps or goes, or by one that joins a group; the geometry, the
+    // stacking, the titles clients give and the bar are no part of it.
+    if (wm.session_due || wm.focus_requests != wm.pushed_focus_requests ||
+        (wm.hint_changes & (hint_client_list | hint_window_desktops)))
         return true;
-    for (const screen_info& s : wm.screens)
-        if (s.window_list_stale || s.bar_stale)
+    for (const auto& [win, group] : wm.hint_stale_windows)
+        if (group)
             return true;
     return false;
 }

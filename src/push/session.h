@@ -3,10 +3,11 @@
 #pragma once
 
 // Whether the push about to run may change the session, asked before it
-// takes the marks: a command ran (every command sets session_due), or a
-// window, the focus, the frame indicator, a window list or bar, the client
-// lists or a window's desktop was marked. Client events that mark nothing
-// (a title, the manager's own property writes coming back) cost nothing.
+// takes the marks: a command ran (every command sets session_due, as do a
+// group selected by a pager, a dock that moves the frames and a change of
+// the heads), the focus moved, a window mapped or went, or one joined a
+// group. What else clients do (their geometry, their titles, floods of
+// either) costs no session text.
 bool session_may_change();
 // The push step's part: the session text made again when it may have
 // changed, and written only when it did.
