@@ -105,8 +105,10 @@ std::vector<xft_run> xft_runs(Display* d, text_font& f, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const FcChar32 c = utf8_decode(text, i);
         XftFont* font = font_for(d, f, c);
-        if (runs.empty() || runs.back().font != font)
+        if (runs.empty() || runs.back().font != font) {
             runs.push_back({font, {}});
+            runs.back().chars.reserve(text.size() - i + 1);
+        }
         runs.back().chars.push_back(c);
     }
     return runs;
@@ -133,17 +135,26 @@ const XftColor& foreground_colour(text_font& f, const screen_info& s) {
     return f.colours.back().value;
 }
 
+// The widest anything is drawn: X's largest window side.
+constexpr long largest_drawn_width = 32767;
+
+// At most the first `count` characters of the text.
+std::string_view leading_characters(std::string_view text, long count) {
+    std::size_t end = 0;
+    for (long characters = 0; end < text.size() && characters < count; ++characters)
+        utf8_decode(text, end);
+    return text.substr(0, end);
+}
+
 // What of the text can be seen when drawn from x in a window on this
 // screen: no glyph advances less than a pixel, so no more characters than the
 // screen has pixels to the right of x. It also keeps each text request far
 // below the most the server takes in one (a longer one aborts Xlib): a bar
 // text or a title can be hundreds of kilobytes long.
 std::string_view visible_part(const screen_info& s, int x, std::string_view text) {
-    const long room = std::clamp<long>(std::min<long>(s.width, 32767) - std::max(x, 0), 0, 32767);
-    std::size_t end = 0;
-    for (long characters = 0; end < text.size() && characters < room; ++characters)
-        utf8_decode(text, end);
-    return text.substr(0, end);
+    const long room = std::clamp<long>(
+        std::min<long>(s.width, largest_drawn_width) - std::max(x, 0), 0, largest_drawn_width);
+    return leading_characters(text, room);
 }
 
 } // namespace
@@ -152,6 +163,10 @@ int measure_text(std::string_view text) {
     text_font* f = wm.font;
     if (!f || text.empty())
         return 0;
+    // No glyph advances less than a pixel, and nothing the manager draws is
+    // wider than the largest window: what lies beyond that many characters
+    // changes no size and no place that can be seen.
+    text = leading_characters(text, largest_drawn_width);
     if (f->wide) {
         const std::vector<XChar2b> glyphs = wide_glyphs(*f->wide, text);
         return static_cast<int>(std::clamp<long>(wide_width(*f->wide, glyphs),
