@@ -8,10 +8,13 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/alarm.h"
 #include "core/stacking.h"
 #include "core/state.h"
+#include "core/utf8.h"
 #include "core/xhelpers.h"
 #include "text/text.h"
 
@@ -225,6 +228,46 @@ bar_box mark_box(const char* text, int s, int e, const bar_metrics& m) {
     return box;
 }
 
+shown_text visible_bar_text(std::string_view text, int mark_start, int mark_end, long lines,
+                            long characters) {
+    shown_text out;
+    // Where each kept line starts in the text and in what is shown, and how
+    // many of its bytes are kept.
+    struct kept_line {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::size_t kept = 0;
+    };
+    std::vector<kept_line> kept;
+    std::size_t at = 0;
+    for (long line = 0; line < lines && at <= text.size(); ++line) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::size_t cut = at;
+        for (long c = 0; cut < end && c < characters; ++c)
+            utf8_decode(text, cut);
+        cut = std::min(cut, end);
+        if (line > 0)
+            out.text += '\n';
+        kept.push_back({at, out.text.size(), cut - at});
+        out.text.append(text.substr(at, cut - at));
+        if (end >= text.size())
+            break;
+        at = end + 1;
+    }
+    auto place = [&](int mark) {
+        const std::size_t p = static_cast<std::size_t>(std::max(mark, 0));
+        for (std::size_t i = kept.size(); i-- > 0;)
+            if (kept[i].from <= p)
+                return static_cast<int>(kept[i].to + std::min(p - kept[i].from, kept[i].kept));
+        return 0;
+    };
+    // A mark past a line's cut, or in the lines left out, lies at the end of
+    // what is shown of its line (of the last line).
+    out.mark_start = place(mark_start);
+    out.mark_end = place(mark_end);
+    return out;
+}
+
 int line_height() {
     return std::max(1, font_ascent() + font_descent());
 }
@@ -251,13 +294,19 @@ void redraw_marked_text(const char* text, int mark_start, int mark_end) {
     rearm_alarm();
 
     const bar_metrics m = font_metrics();
-    const bar_box size = bar_inner_size(text, m);
-    place_bar(s, size.width, size.height);
-    draw_bar_text(s, text, m);
-
     clamp_marks(text_length(text), mark_start, mark_end);
-    if (marks_highlight(mark_start, mark_end))
-        invert_box(s, mark_box(text, mark_start, mark_end, m));
+    // Only what the screen can show is measured and drawn: a text may be
+    // hundreds of kilobytes (a window list of long titles), and no glyph is
+    // narrower than a pixel.
+    const shown_text shown =
+        visible_bar_text(text, mark_start, mark_end,
+                         std::min(s.height, largest_bar_side) / std::max(m.line_height, 1) + 1,
+                         std::min(s.width, largest_bar_side));
+    const bar_box size = bar_inner_size(shown.text.c_str(), m);
+    place_bar(s, size.width, size.height);
+    draw_bar_text(s, shown.text.c_str(), m);
+    if (marks_highlight(shown.mark_start, shown.mark_end))
+        invert_box(s, mark_box(shown.text.c_str(), shown.mark_start, shown.mark_end, m));
 
     // Copied last: the caller's text may be the stored message itself.
     wm.last_message = std::string(text);

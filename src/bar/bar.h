@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/command.h"
 #include "core/globals.h"
@@ -99,6 +101,16 @@ struct bar_box {
     friend bool operator==(const bar_box&, const bar_box&) = default;
 };
 
+// What of a bar text a screen can show: at most `lines` lines, each cut to
+// its first `characters` characters, with the marks (byte offsets, clamped)
+// moved to the same places in it.
+struct shown_text {
+    std::string text;
+    int mark_start = 0;
+    int mark_end = 0;
+};
+shown_text visible_bar_text(std::string_view text, int mark_start, int mark_end, long lines,
+                            long characters);
 // 1 plus the newlines among the first k characters (1 when k is below 1).
 int line_count_up_to(const char* text, int k);
 // The widest line's pixel width.

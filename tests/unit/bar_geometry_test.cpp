@@ -175,6 +175,36 @@ TEST(bar_text, line_count_up_to) {
         EXPECT_EQ(line_count_up_to(text, c.k), c.lines) << "k " << c.k;
 }
 
+// What of a long text the bar shows: whole lines up to the screen's height,
+// each cut to as many characters as the screen has pixels, the marks moved
+// along (a mark in what is cut lies at the end of what is shown of it).
+TEST(bar_text, only_what_the_screen_can_show_is_kept_with_the_marks) {
+    struct visible_case {
+        const char* text;
+        int mark_start, mark_end;
+        long lines, characters;
+        const char* shown;
+        int shown_start, shown_end;
+    };
+    const visible_case cases[] = {
+        {"abc\ndef", 4, 7, 10, 10, "abc\ndef", 4, 7},
+        {"abcdef\ngh", 2, 5, 10, 3, "abc\ngh", 2, 3},
+        {"abcdef\ngh", 7, 9, 10, 3, "abc\ngh", 4, 6},
+        {"a\nb\nc\nd", 4, 7, 2, 10, "a\nb", 3, 3},
+        {"a\nb\nc\nd", 0, 3, 2, 10, "a\nb", 0, 3},
+        {"\xc3\xa4\xc3\xb6\xc3\xbc", 0, 6, 1, 2, "\xc3\xa4\xc3\xb6", 0, 4},
+        {"", 0, 0, 3, 3, "", 0, 0},
+        {"ab\n", 3, 3, 5, 5, "ab\n", 3, 3},
+    };
+    for (const visible_case& c : cases) {
+        const shown_text shown =
+            visible_bar_text(c.text, c.mark_start, c.mark_end, c.lines, c.characters);
+        EXPECT_EQ(shown.text, c.shown) << c.text;
+        EXPECT_EQ(shown.mark_start, c.shown_start) << c.text;
+        EXPECT_EQ(shown.mark_end, c.shown_end) << c.text;
+    }
+}
+
 TEST(bar_marks, clamp_and_decide_whether_to_highlight) {
     struct {
         int length, start, end;
