@@ -367,11 +367,15 @@ cmd_result cmd_definekey(bool, const command_args& args) {
     keymap& map = *args[0].keymap_value;
     const key_combo key = args[1].key;
     const std::string& command = *args[2].text;
+    // A key bound already keeps its grabs; only its command changes. Taking
+    // every grab of top off every window and putting them back costs the
+    // server a request for each key, lock combination and window.
+    if (bound_key* b = find_binding(key.sym, key.state, map)) {
+        replace_binding_command(*b, command);
+        return make_result(true);
+    }
     change_keymap(map, [&] {
-        if (bound_key* b = find_binding(key.sym, key.state, map))
-            replace_binding_command(*b, command);
-        else
-            add_binding(key.sym, key.state, command, map);
+        add_binding(key.sym, key.state, command, map);
         return 0;
     });
     return make_result(true);

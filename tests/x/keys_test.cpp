@@ -272,6 +272,42 @@ TEST_F(keys_in_top, work_without_the_prefix_everywhere) {
     EXPECT_TRUE(wait_hit());
 }
 
+// Many windows, many keys in top, and a key of top bound again and again
+// (a hook may do that on every group switch): the key acts with its new
+// command, and binding it again costs nothing like all the grabs again.
+class many_keys_in_top : public keys_test {
+    std::string extra_startup() const override {
+        std::string lines = "definekey top F5 newkmap topkey\n";
+        for (const char* mods : {"C-M-", "C-s-", "M-s-"})
+            for (char c = 'a'; c <= 'z'; ++c)
+                lines += std::string("definekey top ") + mods + c + " echo\n";
+        return lines;
+    }
+};
+
+TEST_F(many_keys_in_top, binding_a_key_of_top_again_keeps_its_grabs) {
+    display_ptr own = server().open();
+    for (int i = 0; i < 150; ++i) {
+        Window w =
+            XCreateSimpleWindow(own.get(), DefaultRootWindow(own.get()), 0, 0, 50, 50, 0, 0, 0);
+        XMapWindow(own.get(), w);
+    }
+    XSync(own.get(), False);
+    ASSERT_TRUE(wm().responsive(30s));
+    auto client = focused_client("client");
+    clients_.push_back(client->id());
+
+    // Through one connection, each waiting for its answer: the liveness
+    // bound is many times what the commands take when they send nothing.
+    const auto start = steady::now();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(remote("definekey top F5 newkmap again" + std::to_string(i % 2), false, 10s),
+                  no_text());
+    EXPECT_LT(steady::now() - start, 8s) << "each binding took up all the grabs again";
+    tap(dpy(), XK_F5);
+    EXPECT_TRUE(wait_hit("again1"));
+}
+
 // A key that top does not bind, typed at the key window, is reported.
 TEST_F(keys_test, unbound_key_at_the_key_window_is_reported) {
     tap(dpy(), XK_F9);
