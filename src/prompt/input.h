@@ -118,9 +118,10 @@ void flash_input_window(screen_info& screen);
 std::optional<std::string> read_input_line(const std::string& prompt, const std::string& initial,
                                            completion_source source);
 
-// Asks the user for a missing argument, with the spec's prompt (exec and
-// verbexec show the shell prefix instead). Gives the typed text, or a result
-// that ends the command (success without text when the user gave up).
+// Asks the user for a missing argument, with the prompt its description
+// gives (exec and verbexec show the shell prefix instead). Gives the typed
+// text, or a result that ends the command (success without text when the user
+// gave up).
 std::optional<cmd_result> prompt_for_argument(const arg_spec& spec, completion_source source,
                                               std::string& text);
 
