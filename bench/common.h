@@ -298,6 +298,29 @@ std::optional<XEvent> wait_event(Display* d, F match, clock_type::time_point dea
     }
 }
 
+// Maps a 200x100 client window called `name`, selecting `events` on it, and
+// waits until the manager has made it viewable (asked again after each event
+// or every 20 ms); events that come meanwhile are dropped.
+inline Window open_client_window(Display* d, const std::string& name, long events = NoEventMask) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
+    XStoreName(d, w, name.c_str());
+    XSelectInput(d, w, events);
+    XMapWindow(d, w);
+    auto deadline = deadline_in(startup_timeout_ms);
+    for (;;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+            return w;
+        if (clock_type::now() >= deadline)
+            die("client window '%s' was not shown within %d ms", name.c_str(), startup_timeout_ms);
+        XEvent ev;
+        while (XPending(d) > 0)
+            XNextEvent(d, &ev);
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, std::min(20, ms_left(deadline)));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The remote channel, spoken directly over a persistent connection
 

@@ -65,22 +65,6 @@ double cpu_ms(pid_t pid) {
     return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-Window open_client_window(Display* d) {
-    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
-    XStoreName(d, w, "flooded");
-    XMapWindow(d, w);
-    auto deadline = deadline_in(startup_timeout_ms);
-    for (;;) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
-            return w;
-        if (clock_type::now() >= deadline)
-            die("the client window was not shown within %d ms", startup_timeout_ms);
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        poll(&p, 1, std::min(20, ms_left(deadline)));
-    }
-}
-
 // The flood, in a child process with a connection of its own; it writes the
 // number of requests it sent on `report` and exits once the server has
 // read them all.
@@ -150,7 +134,7 @@ int main(int argc, char** argv) {
     remote_client c = make_remote_client(d);
     wait_until_ready(c);
     c.window = create_request_window(c);
-    const Window w = open_client_window(d);
+    const Window w = open_client_window(d, "flooded");
     if (!probe(c, 5'000))
         die("no answer before the flood");
     const long peak_before = status_kb(manager_pid, "VmHWM:");

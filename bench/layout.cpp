@@ -33,27 +33,6 @@ constexpr double ratio_target = 8.0;
 
 const char* const cycle[] = {"hsplit", "focus", "remove", "vsplit", "focus", "remove"};
 
-// Maps a client window and waits until the manager has made it viewable.
-Window open_client_window(Display* d, int n) {
-    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
-    XStoreName(d, w, ("bench " + std::to_string(n)).c_str());
-    XSelectInput(d, w, StructureNotifyMask);
-    XMapWindow(d, w);
-    auto deadline = deadline_in(startup_timeout_ms);
-    for (;;) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
-            return w;
-        if (clock_type::now() >= deadline)
-            die("client window %d was not shown within %d ms", n, startup_timeout_ms);
-        XEvent ev;
-        while (XPending(d) > 0)
-            XNextEvent(d, &ev);
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        poll(&p, 1, std::min(20, ms_left(deadline)));
-    }
-}
-
 // A grid of `count` frames over the screen (rows of up to 10), the first
 // ones showing the client windows, the first frame current.
 std::string grid_layout(int count, const std::vector<Window>& windows) {
@@ -190,7 +169,8 @@ int main(int argc, char** argv) {
 
     std::vector<Window> windows;
     for (int i = 0; i < client_windows; ++i)
-        windows.push_back(open_client_window(c.display, i));
+        windows.push_back(
+            open_client_window(c.display, "bench " + std::to_string(i), StructureNotifyMask));
 
     std::vector<phase_result> phases;
     for (int frames : {2, 50})
