@@ -360,8 +360,9 @@ void drain_wake_pipe() {
     const int x_fd = ConnectionNumber(wm.display);
     for (;;) {
         process_signal_counters();
-        // What the timers and the ended programs changed.
-        push_changes();
+        // What the timers and the ended programs changed. The kept
+        // session's text waits, as after an event, while events are queued.
+        push_after_event(false);
         // With events queued, what the handlers sent waits in the buffer and
         // leaves with the next round trip or before the wait below: one
         // write, and one wake-up of the server, for a whole burst of events.

@@ -133,7 +133,7 @@ cmd_result resize_interactively() {
     for (bool finished = false; !finished;) {
         show_in_frame_indicator("Resize frame");
         // Each key's change is seen before the next key.
-        push_changes();
+        push_before_command();
         KeySym keysym = 0;
         unsigned int x_modifiers = 0;
         char text[513];

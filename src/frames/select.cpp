@@ -33,7 +33,7 @@ namespace {
 // number it chooses, or -1; nothing when the keyboard cannot be had.
 std::optional<int> choose_frame_by_key() {
     // The labels go over the windows as they are to be.
-    push_changes();
+    push_before_command();
     Display* dpy = wm.display;
     const int px = wm.set.barpadding[0];
     const int py = wm.set.barpadding[1];

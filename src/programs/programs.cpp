@@ -146,7 +146,7 @@ pid_t spawn_command(const std::string& command, bool runs_a_manager) {
     // let the server see the focus and geometry changes made so far first
     // (another manager comes after the display has been given up).
     if (!runs_a_manager)
-        push_changes();
+        push_before_command();
     sync_with_server();
 
     // SIGCHLD stays blocked until the record is in the list: a child that
@@ -285,7 +285,7 @@ cmd_result cmd_tmpwm(bool, const command_args& args) {
         reveal_window(w);
         fit_window_to_frame(&w);
     }
-    push_changes();
+    push_before_command();
     // The session stays while the other manager runs (and is written again
     // when this one takes over).
     keep_session();

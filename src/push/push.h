@@ -12,7 +12,8 @@ void push_changes(bool compare_hints = false);
 // The same once an event is handled; the kept session's text waits while
 // more events are queued already, to be made once after the last of them.
 void push_after_event(bool compare_hints);
-// The same before a command runs, but for the kept session's text, which
-// the push that ends the event or the remote request writes once for all
-// the commands it ran.
+// The same before a command runs or while one runs (a modal command's
+// keys, a program it starts), but for the kept session's text, which the
+// push that ends the event or the remote request writes once for all the
+// commands it ran.
 void push_before_command();
