@@ -172,10 +172,12 @@ void property_changed(XEvent& ev) {
 }
 
 void colormap_changed(XEvent& ev) {
-    managed_window* w = lookup_window_by_xid(ev.xcolormap.window);
-    XWindowAttributes attr;
-    if (w && XGetWindowAttributes(wm.display, w->xid, &attr))
-        window_colormap_changed(*w, attr.colormap);
+    // The event carries the window's colormap when it changed; an install or
+    // an uninstall by someone else leaves it, and the focused window's is put
+    // back.
+    const XColormapEvent& e = ev.xcolormap;
+    if (managed_window* w = lookup_window_by_xid(e.window))
+        window_colormap_changed(*w, e.c_new ? e.colormap : w->colormap);
 }
 
 // The focus came to the root itself, to PointerRoot or to nothing: the window
@@ -334,12 +336,13 @@ constexpr std::array<event_entry, LASTEvent> event_table = [] {
 // Events that only the server reports truthfully: any client may send a copy
 // (XSendEvent) naming any window, and acting on one would make records for
 // windows that never came, or forget live ones, or take the focus with a
-// press or a crossing of no pointer. A synthetic UnmapNotify is different:
-// it is how a client withdraws a window that was never mapped.
+// press or a crossing of no pointer, or install a colormap of its choosing.
+// A synthetic UnmapNotify is different: it is how a client withdraws a
+// window that was never mapped.
 bool only_from_server(int type) {
     return type == CreateNotify || type == DestroyNotify || type == MapNotify ||
            type == ConfigureNotify || type == ButtonPress || type == EnterNotify ||
-           type == MotionNotify;
+           type == MotionNotify || type == ColormapNotify;
 }
 
 } // namespace
