@@ -94,30 +94,39 @@ XftFont* font_for(Display* d, text_font& f, FcChar32 c) {
     return f.primary;
 }
 
-// Runs of characters that one Xft font draws, in order.
-struct xft_run {
-    XftFont* font;
+// The text's characters in runs that one Xft font draws, in order: one
+// array for them all (a text that changes font at every character has as
+// many runs as characters).
+struct xft_runs {
+    struct run {
+        XftFont* font;
+        std::size_t start;
+        std::size_t count;
+    };
     std::vector<FcChar32> chars;
+    std::vector<run> runs;
+
+    const FcChar32* chars_of(const run& r) const { return chars.data() + r.start; }
 };
 
-std::vector<xft_run> xft_runs(Display* d, text_font& f, std::string_view text) {
-    std::vector<xft_run> runs;
+xft_runs split_into_runs(Display* d, text_font& f, std::string_view text) {
+    xft_runs out;
+    out.chars.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const FcChar32 c = utf8_decode(text, i);
         XftFont* font = font_for(d, f, c);
-        if (runs.empty() || runs.back().font != font) {
-            runs.push_back({font, {}});
-            runs.back().chars.reserve(text.size() - i + 1);
-        }
-        runs.back().chars.push_back(c);
+        if (out.runs.empty() || out.runs.back().font != font)
+            out.runs.push_back({font, out.chars.size(), 0});
+        out.chars.push_back(c);
+        ++out.runs.back().count;
     }
-    return runs;
+    return out;
 }
 
-int run_width(Display* d, const xft_run& run) {
+int run_width(Display* d, const xft_runs& text, const xft_runs::run& run) {
     const xft_library& lib = *wm.xft;
     XGlyphInfo extents{};
-    lib.XftTextExtents32(d, run.font, run.chars.data(), clamp_count(run.chars.size()), &extents);
+    lib.XftTextExtents32(d, run.font, text.chars_of(run), clamp_count(run.count), &extents);
     return extents.xOff;
 }
 
@@ -178,8 +187,9 @@ int measure_text(std::string_view text) {
         return XTextWidth(f->core, glyphs.data(), clamp_count(glyphs.size()));
     }
     long width = 0;
-    for (const xft_run& run : xft_runs(wm.display, *f, text))
-        width += run_width(wm.display, run);
+    const xft_runs runs = split_into_runs(wm.display, *f, text);
+    for (const xft_runs::run& run : runs.runs)
+        width += run_width(wm.display, runs, run);
     return static_cast<int>(std::min<long>(width, std::numeric_limits<int>::max()));
 }
 
@@ -206,13 +216,14 @@ void draw_text(screen_info& s, Drawable drawable, int x, int baseline, std::stri
         return;
     const XftColor& colour = foreground_colour(*f, s);
     long pen = x;
-    for (const xft_run& run : xft_runs(d, *f, text)) {
+    const xft_runs runs = split_into_runs(d, *f, text);
+    for (const xft_runs::run& run : runs.runs) {
         // Coordinates are 16-bit on the wire: what starts further right is off the window.
-        if (pen > 32767)
+        if (pen > largest_drawn_width)
             break;
         lib.XftDrawString32(draw, &colour, run.font, static_cast<int>(pen), baseline,
-                            run.chars.data(), clamp_count(run.chars.size()));
-        pen += run_width(d, run);
+                            runs.chars_of(run), clamp_count(run.count));
+        pen += run_width(d, runs, run);
     }
     lib.XftDrawDestroy(draw);
 }
