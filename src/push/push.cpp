@@ -21,10 +21,8 @@
 #include "core/xprop.h"
 #include "hints/ewmh.h"
 #include "hints/focus_model.h"
-#include "hints/struts.h"
 #include "keys/keymaps.h"
 #include "model/manage.h"
-#include "model/reserved.h"
 #include "model/window.h"
 #include "push/focus_border.h"
 #include "push/pointer_events.h"
@@ -106,10 +104,8 @@ void send_nudge(const managed_window& win) {
 // is published with its other desktop hints.
 void set_up_new_window(managed_window& win) {
     win.newly_managed = false;
-    // The window's desktop hints, its visible name among them, follow with
-    // the others (its numbering marked them).
     if (!win.has_user_title && hint_atom(hint::net_wm_visible_name) != None) {
-        unpublish_property(win.xid, hint_atom(hint::net_wm_visible_name));
+        forget_published_property(win.xid, hint_atom(hint::net_wm_visible_name));
         XDeleteProperty(wm.display, win.xid, hint_atom(hint::net_wm_visible_name));
     }
     grab_top_keymap_keys(win.xid);
@@ -140,9 +136,8 @@ void clear_urgency_bit(managed_window& win) {
 // ---------------------------------------------------------------------------
 // Stacking
 
+// The root of a window kept above the tiled ones (a fullscreen client).
 Window root_of_window(Window xid) {
-    if (const kept_window* k = find_kept_window(xid))
-        return k->root;
     if (const managed_window* w = lookup_window_by_xid(xid))
         return w->screen ? w->screen->root_window : None;
     return None;
