@@ -56,7 +56,7 @@ struct screen_info {
     list_link frame_list;
     number_pool* frame_numbers = nullptr;
     int current_frame_number = 0;
-    // What the docks on this screen reserve at its edges (hints/struts).
+    // What the docks on this screen reserve at its edges (model/reserved).
     edge_sizes reserved;
     // Marks for the push step (push/): the window list on the bar shows
     // what is no longer so, or the bar is to show its text again.
@@ -416,7 +416,7 @@ struct wm_state {
     number_pool* frame_numbers = nullptr;
     int frame_access_counter = 0;
 
-    // Windows (windows/).
+    // Windows (model/window, model/manage).
     list_link mapped_windows;
     list_link unmapped_windows;
     number_pool* window_numbers = nullptr;
@@ -424,7 +424,7 @@ struct wm_state {
     std::vector<std::string> unmanaged_names;
     std::unordered_map<Window, managed_window*> windows_by_xid; // both lists, by xid
     // Managed windows, with their roots, in the order they were mapped and
-    // bottom to top as the manager stacked them (hints/ewmh.h). Arrays, not
+    // bottom to top as the manager stacked them (model/manage, model/window). Arrays, not
     // rings: the lists are read whole at each map, and a thousand records
     // scattered in memory are slow to walk.
     std::vector<client_entry> client_order;
@@ -452,12 +452,12 @@ struct wm_state {
     // Every property the manager owns on a root or a client, by window.
     std::unordered_map<Window, published_properties> published;
 
-    // Groups (groups/).
+    // Groups (model/group).
     list_link all_groups;
     window_group* active_group = nullptr;
     number_pool* group_numbers = nullptr;
 
-    // Frames (frames/): the undo stack of frame_snapshot records, newest first.
+    // Frames (model/undo): the undo stack of frame_snapshot records, newest first.
     list_link undo_stack;
     int undo_count = 0;
 
@@ -554,7 +554,8 @@ struct wm_state {
     // (at start-up, and once another manager may have changed it).
     bool session_due = true;
 
-    // Window types, reserved space, fullscreen and window states (hints/).
+    // Window types (hints/window_types), reserved space (model/reserved),
+    // fullscreen (model/fullscreen) and window states.
     std::vector<kept_window> kept_windows; // docks and desktop windows, in map order
     // The fullscreen windows, kept above the docks, in the order they went fullscreen.
     std::vector<Window> kept_above;

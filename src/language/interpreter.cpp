@@ -33,7 +33,7 @@ int find_alias(const std::string& name) {
 namespace {
 
 // The default aliases that stand for no setting; the `def<name>` aliases of
-// the settings follow them, in the order the settings table gives them.
+// the settings follow them, in the order of their rows' alias_place.
 struct default_alias {
     const char* name;
     const char* command;

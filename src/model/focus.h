@@ -1,4 +1,4 @@
-// Frame focus: the current frame, moving between frames, the indicator and frame selection.
+// Frame focus: the current frame, moving between frames and the indicator.
 #pragma once
 
 #include <optional>

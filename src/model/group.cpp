@@ -1,5 +1,5 @@
 // Groups: creation, lookup, membership and member numbers, moving, merging,
-// removing, switching, and the `groups` command.
+// removing and switching.
 #include "model/group.h"
 
 #include <cerrno>

@@ -13,7 +13,7 @@ struct cmd_result;
 void init_all_frames();
 void init_screen_frames(screen_info& screen);
 
-// Gives the frame exactly the usable area of `screen` (hints/struts.h).
+// Gives the frame exactly the usable area of `screen` (model/reserved.h).
 void frame_fill_area(frame& f, const screen_info& screen);
 
 // The window shown in the current frame, or null.

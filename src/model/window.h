@@ -82,7 +82,7 @@ struct managed_window {
     // The focus model of WM_HINTS and WM_PROTOCOLS (hints/focus_model.h).
     bool accepts_input = true;
     bool takes_focus = false;
-    // Urgent until focused (hints/urgency.h): set by the urgency bit of
+    // Urgent until focused (model/urgency.h): set by the urgency bit of
     // WM_HINTS, by _NET_WM_STATE_DEMANDS_ATTENTION, or by a refused activation.
     bool urgent = false;
     bool urgency_hint = false;      // the bit as last read from WM_HINTS
@@ -92,7 +92,7 @@ struct managed_window {
     bool typed_transient = false;
     // What _NET_WM_WINDOW_TYPE makes of it (hints/window_types.h).
     window_kind kind = window_kind::normal;
-    // Covering its whole head, borderless, above the docks (hints/fullscreen),
+    // Covering its whole head, borderless, above the docks (model/fullscreen.h),
     // and whether the client asked for that in the state it mapped with.
     bool fullscreen = false;
     bool fullscreen_wanted = false;
@@ -124,7 +124,8 @@ struct frame;
 struct window_group;
 
 // A new withdrawn record at the end of unmapped_windows, enrolled in the
-// current group. Its client data are read when it is mapped (map_managed_window).
+// current group. Its client data are read when it is managed
+// (windows/manage.h).
 managed_window* create_window_record(screen_info& screen, Window xid);
 // Lets go of the pointer query the record waits for, if any.
 void drop_pointer_query(managed_window& win);

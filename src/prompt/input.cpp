@@ -506,7 +506,7 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
 }
 
 // ---------------------------------------------------------------------------
-// Prompting for a missing argument, and the commands `colon` and `prompt`
+// Prompting for a missing argument, and the argument of `prompt`
 
 std::vector<std::string> no_candidates(const std::string&) {
     return {};

@@ -119,9 +119,8 @@ std::optional<std::string> read_input_line(const std::string& prompt, const std:
                                            completion_source source);
 
 // Asks the user for a missing argument, with the prompt its description
-// gives (exec and verbexec show the shell prefix instead). Gives the typed
-// text, or a result that ends the command (success without text when the user
-// gave up).
+// gives. Gives the typed text, or a result that ends the command (success
+// without text when the user gave up).
 std::optional<cmd_result> prompt_for_argument(const arg_spec& spec, completion_source source,
                                               std::string& text);
 

@@ -30,8 +30,6 @@ managed_window* class_cycle_window(window_group& group, managed_window& current,
 managed_window* class_recent_window(window_group& group, screen_info& screen,
                                     const managed_window& current, class_match match);
 
-// WM_DELETE_WINDOW to the client, as `delete` sends it.
-
 // Gives `member` of `group` the number n (n >= 0). A member that holds n
 // already takes the old number over; otherwise the old number goes back to
 // the pool. Both keep their sorted places.
