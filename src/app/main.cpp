@@ -315,7 +315,7 @@ void process_signal_counters() {
         if (wm.set.msgwait > 0)
             for (int i = 0; i < wm.screens.size(); ++i)
                 close_bar(wm.screens[i]);
-        clear_frame_indicators();
+        clear_indicator();
         wm.alarm_pending = 0;
     }
     if (wm.children_exited > 0) {

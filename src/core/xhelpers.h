@@ -27,6 +27,11 @@ void set_window_focus(Window window);
 // WM_TAKE_FOCUS) and `time`, sent to the client window itself.
 void send_protocol_message(Window window, Atom protocol, Time time);
 
+// A window side for X, which refuses windows without area.
+inline unsigned int at_least_one(int v) {
+    return v < 1 ? 1u : static_cast<unsigned int>(v);
+}
+
 // Where an X gravity (NorthWestGravity 1 ... SouthEastGravity 9) puts a thing
 // along one axis: at the start (0), the middle (1) or the end (2); -1 for
 // any other value (ForgetGravity, StaticGravity, nonsense).

@@ -111,7 +111,7 @@ void configure_requested(XEvent& ev) {
     XConfigureWindow(wm.display, e.window, geometry, &changes);
     // A dock that moves may reserve another head. Its place is read after
     // the request, which the server carries out first: no sync is needed.
-    if (w && find_kept_window(w->xid))
+    if (w)
         refresh_kept_window(w->xid);
 }
 

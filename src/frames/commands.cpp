@@ -14,6 +14,7 @@
 #include "model/frame.h"
 #include "model/layout.h"
 #include "model/manage.h"
+#include "model/marks.h"
 #include "model/news.h"
 #include "model/split.h"
 #include "model/undo.h"
@@ -184,7 +185,7 @@ cmd_result resize_interactively() {
         }
     }
     free_frame_set(saved);
-    clear_frame_indicators();
+    clear_indicator();
     note_layout_changed(s);
     return make_result(true);
 }

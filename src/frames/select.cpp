@@ -20,15 +20,6 @@
 
 namespace {
 
-// X refuses windows without area.
-unsigned int at_least_one(int v) {
-    return v < 1 ? 1u : static_cast<unsigned int>(v);
-}
-
-} // namespace
-
-namespace {
-
 // Labels every frame of every screen, reads one key and gives the frame
 // number it chooses, or -1; nothing when the keyboard cannot be had.
 std::optional<int> choose_frame_by_key() {

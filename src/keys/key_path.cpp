@@ -13,6 +13,7 @@
 #include "keys/keyboard.h"
 #include "keys/keymaps.h"
 #include "model/focus.h"
+#include "model/marks.h"
 #include "model/window.h"
 
 namespace {
@@ -55,7 +56,7 @@ void handle_key(KeySym keysym, unsigned int x_modifiers, screen_info& screen) {
     }
     if (wm.set.msgwait > 0)
         close_bar(screen);
-    clear_frame_indicators();
+    clear_indicator();
     // No time-out from before the key may fire after it.
     arm_alarm(std::chrono::milliseconds(0));
     wm.alarm_pending = 0;

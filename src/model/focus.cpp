@@ -39,7 +39,7 @@ void make_frame_current(frame& f, bool indicate) {
         if (indicate)
             show_current_frame_indicator();
         else
-            clear_frame_indicators();
+            clear_indicator();
         // The hook may change the layout; the frame is looked up again after it.
         run_hook(hook::switchframe);
     }
@@ -151,10 +151,6 @@ void show_current_frame_indicator() {
         clear_indicator();
     show_in_frame_indicator("Current Frame");
     arm_alarm(std::chrono::milliseconds(wm.frame_indicator_timeout_ms));
-}
-
-void clear_frame_indicators() {
-    clear_indicator();
 }
 
 std::string frame_label(int number) {

@@ -42,8 +42,6 @@ void overlay_mapped();
 void show_in_frame_indicator(const char* text);
 // "Current Frame" on the current frame for frame_indicator_timeout_ms.
 void show_current_frame_indicator();
-// Hides the indicator of every screen.
-void clear_frame_indicators();
 
 // " c " with the framesels character of the frame, else " n ".
 std::string frame_label(int number);

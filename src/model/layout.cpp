@@ -51,17 +51,15 @@ managed_window* focused_window() {
     return f ? window_of(*f) : nullptr;
 }
 
-managed_window* assign_window_to_frame(frame& f, managed_window* window) {
-    managed_window* previous = window_of(f);
+void assign_window_to_frame(frame& f, managed_window* window) {
     if (!window) {
         f.window_number = -1;
-        return previous;
+        return;
     }
     f.window_number = window->number;
     window->host_frame = f.number;
     if (screen_info* s = find_frame_screen(f))
         window->screen = s;
-    return previous;
 }
 
 frame* frame_showing_window(const managed_window& window) {

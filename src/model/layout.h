@@ -18,8 +18,8 @@ void frame_fill_area(frame& f, const screen_info& screen);
 
 // The window shown in the current frame, or null.
 managed_window* focused_window();
-// Shows `window` (null: none) in the frame; the window shown before, or null.
-managed_window* assign_window_to_frame(frame& f, managed_window* window);
+// Shows `window` (null: none) in the frame.
+void assign_window_to_frame(frame& f, managed_window* window);
 // The first frame of the window's screen that shows it, or null.
 frame* frame_showing_window(const managed_window& window);
 // Fits every mapped window whose host_frame is this frame.

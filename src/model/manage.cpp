@@ -95,14 +95,13 @@ void client_lists_withdrawn(managed_window& win) {
     drop_urgency(win);
     win.demands_attention = false;
     win.urgency_hint = false;
-    // Its desktop, actions and states go with its management (at the push);
-    // the frame extents still hold should it be mapped again.
-    note_window_hint_change(win);
+    // Its desktop, actions and states go with its management (at the push,
+    // marked by its new state); the frame extents still hold should it be
+    // mapped again.
     note_hint_change(hint_client_list | hint_stacking);
 }
 
 void client_lists_forgotten(managed_window& win) {
-    std::erase_if(wm.hint_stale_windows, [&](const auto& e) { return e.first == &win; });
     erase_client(wm.client_order, win.xid);
     erase_client(wm.stacking_order, win.xid);
     drop_urgency(win);

@@ -158,15 +158,14 @@ kept_window* find_kept_window(Window xid) {
     return nullptr;
 }
 
-bool drop_kept_window(Window xid) {
+void drop_kept_window(Window xid) {
     auto it = std::find_if(wm.kept_windows.begin(), wm.kept_windows.end(),
                            [&](const kept_window& k) { return k.xid == xid; });
     if (it == wm.kept_windows.end())
-        return false;
+        return;
     wm.kept_windows.erase(it);
     stack_forget(xid);
     update_reserved_space();
-    return true;
 }
 
 void update_reserved_space() {

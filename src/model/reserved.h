@@ -27,9 +27,9 @@ edge_sizes dock_reservation(const area& head, const area& root_size, const area&
 
 // The record of a dock or desktop window, or null.
 kept_window* find_kept_window(Window xid);
-// It went away (unmapped or destroyed): its space is given back. False when
-// it was no dock or desktop window.
-bool drop_kept_window(Window xid);
+// It went away (unmapped or destroyed): its space is given back. Nothing
+// when it was no dock or desktop window.
+void drop_kept_window(Window xid);
 // Recomputes every screen's reservation from the docks; the frames of a
 // screen whose margins change are re-laid (edges on the old margin move to
 // the new one) and their windows fitted again.

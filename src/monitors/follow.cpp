@@ -270,7 +270,7 @@ void follow_screen_changes() {
         return;
 
     // The bar and the indicator follow their screen: drawn again where it is now.
-    clear_frame_indicators();
+    clear_indicator();
     for (screen_info& s : wm.screens)
         if (&s != &current_screen())
             close_bar(s);

@@ -9,16 +9,12 @@
 #include "bar/bar.h"
 #include "core/stacking.h"
 #include "core/state.h"
+#include "core/xhelpers.h"
 #include "model/frame.h"
 #include "model/winlist.h"
 #include "text/text.h"
 
 namespace {
-
-// X refuses windows without area.
-unsigned int at_least_one(int v) {
-    return v < 1 ? 1u : static_cast<unsigned int>(v);
-}
 
 screen_info* screen_of_head(int head) {
     for (screen_info& s : wm.screens)

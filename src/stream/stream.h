@@ -8,10 +8,6 @@
 
 #include "core/state.h"
 
-struct managed_window;
-struct window_group;
-struct frame;
-
 // The manager's side of the transport.
 namespace stream_detail {
 void quit();

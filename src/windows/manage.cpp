@@ -275,11 +275,14 @@ bool name_is_unmanaged(Window xid) {
     return false;
 }
 
-int read_wm_state(const managed_window& win) {
-    auto p = read_property(win.xid, wm.wm_state_atom, 0, 2, false, wm.wm_state_atom);
+int wm_state_of(const std::optional<property_data>& p) {
     if (!is_32bit(p, wm.wm_state_atom, 1))
         return WithdrawnState;
     return static_cast<int>(item32(*p, 0));
+}
+
+int read_wm_state(const managed_window& win) {
+    return wm_state_of(read_property(win.xid, wm.wm_state_atom, 0, 2, false, wm.wm_state_atom));
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "core/xprop.h"
 
 struct managed_window;
 
@@ -49,3 +50,5 @@ bool name_is_unmanaged(Window xid);
 
 // The first value of the client's WM_STATE, WithdrawnState when unreadable.
 int read_wm_state(const managed_window& win);
+// The same from a WM_STATE property read already (or none).
+int wm_state_of(const std::optional<property_data>& p);

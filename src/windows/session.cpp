@@ -9,10 +9,8 @@
 #include <X11/Xlib-xcb.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -174,15 +172,6 @@ struct found_window {
     bool iconic = false; // unmapped with WM_STATE iconic: hidden by the manager before
 };
 
-// The first value of a WM_STATE reply, WithdrawnState when it is none.
-int wm_state_from(const std::optional<property_data>& p) {
-    if (!p || p->type != wm.wm_state_atom || p->format != 32 || p->items < 1 || p->bytes.size() < 4)
-        return WithdrawnState;
-    std::uint32_t u = 0;
-    std::memcpy(&u, p->bytes.data(), 4);
-    return static_cast<int>(static_cast<std::int32_t>(u));
-}
-
 // Which of the record's windows are still there (children of a root,
 // neither override-redirect nor the manager's own), on which screen: the
 // one that continues the window's screen in the record when it has the
@@ -234,7 +223,7 @@ find_windows(const session_record& r, const std::vector<screen_info*>& matched,
                 k.xid, request_property(k.xid, wm.wm_state_atom, 0, 2, false, wm.wm_state_atom));
     }
     for (auto& [xid, pending] : unmapped)
-        found[xid].iconic = wm_state_from(collect_property(pending)) == IconicState;
+        found[xid].iconic = wm_state_of(collect_property(pending)) == IconicState;
     return found;
 }
 
@@ -389,8 +378,7 @@ void restore_focus(const session_record& r, const std::vector<screen_info*>& mat
         want_focus(current_screen().key_win);
 }
 
-} // namespace
-
+// The restoring itself, from a record read already.
 void apply_session(const session_record& r) {
     const std::vector<screen_info*> matched = match_screens(r);
     const std::vector<window_group*> groups = restore_groups(r);
@@ -398,6 +386,8 @@ void apply_session(const session_record& r) {
     restore_frames(r, matched);
     restore_focus(r, matched);
 }
+
+} // namespace
 
 std::optional<std::string> restore_session() {
     if (wm.screens.empty())

@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-struct session_record;
-
 // Restores the kept session over the windows that are still there, before
 // the others are adopted: the groups, each window with its number, group,
 // member number and title, the frames of every screen (those of a head that
@@ -16,6 +14,3 @@ struct session_record;
 // message that says so ("session not restored: ..."). Nothing when there
 // was no session or it was restored.
 std::optional<std::string> restore_session();
-
-// The restoring itself, from a record read already.
-void apply_session(const session_record& record);

@@ -100,15 +100,6 @@ std::pair<property_request, property_request> client_title_reads() {
             {XA_WM_NAME, title_units, AnyPropertyType}};
 }
 
-std::optional<std::string> read_client_title(Window xid) {
-    auto net = read_property(xid, hint_atom(hint::net_wm_name), 0, title_units, false,
-                             hint_atom(hint::utf8_string));
-    if (net && net->type == hint_atom(hint::utf8_string) && net->format == 8 && net->items > 0)
-        return client_title_from(xid, net, std::nullopt);
-    return client_title_from(
-        xid, std::nullopt, read_property(xid, XA_WM_NAME, 0, title_units, false, AnyPropertyType));
-}
-
 void set_user_title(managed_window& win, const std::string& text) {
     if (text.empty()) {
         if (!win.has_user_title)

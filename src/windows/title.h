@@ -20,10 +20,9 @@ struct managed_window;
 // characters shown as U+FFFD. At most 400 bytes of a property are read; a
 // longer WM_NAME in another encoding is read whole (within 16 KiB more),
 // converted, and its UTF-8 cut to 400 bytes between two characters. None
-// when neither property gives a title.
-std::optional<std::string> read_client_title(Window xid);
-// The same from the two properties of window xid as read already (see
-// client_title_reads); a long WM_NAME in a multi-byte encoding is read again whole.
+// when neither property gives a title. Taken from the two properties of
+// window xid as read already (see client_title_reads); a long WM_NAME in a
+// multi-byte encoding is read again whole.
 std::optional<std::string> client_title_from(Window xid,
                                              const std::optional<property_data>& net_wm_name,
                                              std::optional<property_data> wm_name);
