@@ -156,13 +156,21 @@ int main(int argc, char** argv) {
     std::vector<double> during;
     int lost = 0;
     long sent = 0;
+    // However slowly the server takes the flood in, it ends within a minute
+    // of its length.
+    const auto give_up = flood_start + std::chrono::seconds(seconds + 60);
     for (;;) {
+        if (clock_type::now() >= give_up)
+            die("the flooding client did not report within %d s", seconds + 60);
         pollfd p{report[0], POLLIN, 0};
-        if (poll(&p, 1, probe_ms > 0 ? probe_ms : -1) > 0) {
+        const int wait_ms = probe_ms > 0 ? std::min(probe_ms, ms_left(give_up)) : ms_left(give_up);
+        if (poll(&p, 1, wait_ms) > 0) {
             if (read(report[0], &sent, sizeof sent) != sizeof sent)
                 die("the flooding client failed");
             break;
         }
+        if (probe_ms <= 0)
+            continue;
         if (auto ms = probe(c, answer_timeout_ms))
             during.push_back(*ms);
         else
@@ -170,8 +178,9 @@ int main(int argc, char** argv) {
     }
     const auto flood_end = clock_type::now();
     close(report[0]);
-    wait_child(other_children.back(), 5'000);
-    other_children.pop_back();
+    // One that has not exited yet is ended with the others at the end.
+    if (wait_child(other_children.back(), 5'000))
+        other_children.pop_back();
     std::optional<double> after = probe(c, answer_timeout_ms);
     const double caught_up = ms_between(flood_end, clock_type::now());
     check_manager_alive("after the flood");

@@ -34,7 +34,7 @@ constexpr int groups = 4;
 constexpr int frames = 8;
 
 std::size_t client_count(Display* d) {
-    static Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
+    const Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
     Atom type;
     int format;
     unsigned long n = 0, after = 0;

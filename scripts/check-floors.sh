@@ -7,7 +7,7 @@
 set -eu
 src=${1:-$(dirname "$0")/../src}
 pairs=$(mktemp)
-trap 'rm -f "$pairs"' EXIT
+trap 'rm -f "$pairs" "$pairs.err"' EXIT
 for dir in "$src"/*/; do
     from=$(basename "$dir")
     # Every folder is a node, also one that includes nothing of another.
@@ -20,7 +20,5 @@ done
 if ! tsort "$pairs" >/dev/null 2>"$pairs.err"; then
     echo "check-floors: the folders of src/ include each other in a circle:" >&2
     grep -v 'input contains a loop' "$pairs.err" | sed 's/^tsort: //; s/^/  /' >&2
-    rm -f "$pairs.err"
     exit 1
 fi
-rm -f "$pairs.err"

@@ -61,7 +61,9 @@ class kept_session : public ::testing::Test {
         : server_(std::make_unique<x_server>(o)), display_(server_->open()) {}
 
     void TearDown() override {
-        if (manager_ && manager_->alive()) {
+        // A manager that died meanwhile fails the test as much as one that
+        // hangs.
+        if (manager_) {
             EXPECT_TRUE(manager_->responsive()) << "at the end of the test";
         }
         manager_.reset();
