@@ -10,23 +10,10 @@ using namespace hints_helpers;
 
 namespace {
 
-bool installed(const std::string& program) {
-    return run_program({"sh", "-c", "command -v " + program}).exit_code() == 0;
-}
-
 const geometry maximised{0, 0, 798, 598, 1};
 
 class desktop_programs : public window_test {
   protected:
-    std::unique_ptr<test_window> shown(const std::string& name) {
-        window_options o;
-        o.name = name;
-        auto w = std::make_unique<test_window>(dpy(), o);
-        w->map();
-        EXPECT_TRUE(wait_focused(dpy(), w->id()));
-        return w;
-    }
-
     process start(std::vector<std::string> argv) {
         spawn_options o;
         o.argv = std::move(argv);

@@ -16,10 +16,6 @@ using namespace windows_helpers;
 
 namespace {
 
-bool installed(const std::string& program) {
-    return run_program({"sh", "-c", "command -v " + program}).exit_code() == 0;
-}
-
 #define REQUIRE_PROGRAM(name)                                                                      \
     do {                                                                                           \
         if (!installed(name))                                                                      \

@@ -17,17 +17,7 @@ const std::vector<std::string> hidden{"HIDDEN"};
 enum : long { remove_state = 0, add_state = 1, toggle_state = 2 };
 const std::string fs_atom = "_NET_WM_STATE_FULLSCREEN";
 
-class fullscreen_test : public window_test {
-  protected:
-    std::unique_ptr<test_window> shown(const std::string& name) {
-        window_options o;
-        o.name = name;
-        auto w = std::make_unique<test_window>(dpy(), o);
-        w->map();
-        EXPECT_TRUE(wait_focused(dpy(), w->id()));
-        return w;
-    }
-};
+class fullscreen_test : public window_test {};
 
 TEST_F(fullscreen_test, the_initial_state_covers_the_screen_over_padding_and_docks) {
     ASSERT_EQ(command("set padding 0 30 0 0"), no_text());

@@ -349,6 +349,10 @@ program_result running_program::finish(milliseconds timeout) {
     return result;
 }
 
+bool installed(const std::string& program) {
+    return run_program({"sh", "-c", "command -v " + program}).exit_code() == 0;
+}
+
 program_result run_program(std::vector<std::string> argv, milliseconds timeout,
                            std::vector<env_change> env) {
     return running_program(std::move(argv), std::move(env)).finish(timeout);

@@ -138,6 +138,8 @@ class running_program {
 
 program_result run_program(std::vector<std::string> argv, milliseconds timeout = 10s,
                            std::vector<env_change> env = {});
+// Whether `program` is on PATH (for tests that skip without it).
+bool installed(const std::string& program);
 
 // Runs `paneward <args>` (client mode, -h, -v, ...). DISPLAY is removed from
 // its environment unless `env` sets it, so a forgotten -d never reaches a

@@ -408,6 +408,8 @@ INSTANTIATE_TEST_SUITE_P(ways, clean_exit,
 // tmpwm lends the display with the session in place
 
 TEST_F(kept_session, tmpwm_keeps_the_session_while_the_other_manager_runs) {
+    if (!installed("xprop"))
+        GTEST_SKIP() << "xprop (x11-utils) is not installed";
     ASSERT_NO_FATAL_FAILURE(start_manager());
     open_window("a");
     ASSERT_EQ(run("hsplit"), no_text());
@@ -416,8 +418,6 @@ TEST_F(kept_session, tmpwm_keeps_the_session_while_the_other_manager_runs) {
     const std::string seen = (dir / "seen").string();
     // The other "manager" copies what it finds, then deletes it as a
     // manager that quits would.
-    if (run_program({"sh", "-c", "command -v xprop"}).exit_code() != 0)
-        GTEST_SKIP() << "xprop (x11-utils) is not installed";
     ASSERT_EQ(
         run("tmpwm xprop -root -notype PW_SESSION > " + seen + "; xprop -root -remove PW_SESSION"),
         no_text());

@@ -339,10 +339,6 @@ TEST_F(selection, utf8_string_gives_the_exact_text) {
     EXPECT_TRUE(wm().responsive());
 }
 
-bool installed(const std::string& program) {
-    return run_program({"sh", "-c", "command -v " + program}).exit_code() == 0;
-}
-
 // How xclip and xsel print PRIMARY, and take it (staying in the
 // foreground, so that the test ends them).
 struct selection_tool {

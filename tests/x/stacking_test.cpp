@@ -13,21 +13,8 @@ using namespace hints_helpers;
 
 namespace {
 
-bool installed(const std::string& program) {
-    return run_program({"sh", "-c", "command -v " + program}).exit_code() == 0;
-}
-
 class stacking_test : public window_test {
   protected:
-    std::unique_ptr<test_window> shown(const std::string& name) {
-        window_options o;
-        o.name = name;
-        auto w = std::make_unique<test_window>(dpy(), o);
-        w->map();
-        EXPECT_TRUE(wait_focused(dpy(), w->id())) << name;
-        return w;
-    }
-
     // An override-redirect window over the whole screen, as a screen saver
     // or a locker puts up.
     std::unique_ptr<test_window> overlay(bool take_focus = false, int revert = RevertToParent) {

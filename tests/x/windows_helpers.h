@@ -192,6 +192,16 @@ class window_test : public harness::x_test {
         return reply->text;
     }
 
+    // A mapped window called `name`, once the manager has given it the focus.
+    std::unique_ptr<harness::test_window> shown(const std::string& name) {
+        harness::window_options o;
+        o.name = name;
+        auto w = std::make_unique<harness::test_window>(dpy(), o);
+        w->map();
+        EXPECT_TRUE(harness::wait_focused(dpy(), w->id())) << name;
+        return w;
+    }
+
     harness::remote_reply command(const std::string& line, bool interactive = false) {
         auto reply = remote(line, interactive);
         return reply ? *reply : harness::fail("(no answer)");
