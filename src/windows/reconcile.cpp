@@ -111,7 +111,6 @@ void reconcile_screen(screen_info& s) {
                 (attr.x < s.x || attr.x > s.x + s.width || attr.y < s.y || attr.y > s.y + s.height))
                 continue;
             managed_window* w = take_window(s, child);
-            refresh_client_info(*w);
             w->x_mapped = viewable;
             if (viewable || (attr.map_state == IsUnmapped && read_wm_state(*w) == IconicState))
                 manage_window(*w);
